@@ -1,0 +1,22 @@
+#ifndef COMMON_FATAL_H_
+#define COMMON_FATAL_H_
+
+#include <cstdint>
+
+// Writes the formatted message to standard error and ends the process with
+// status 255. Every failure of a run goes through here or the helpers below.
+[[noreturn]] void fatal(const char* fmt, ...)
+    __attribute__((format(printf, 1, 2)));
+
+// As fatal, prefixed with "Line N: ", the form of every source error.
+[[noreturn]] void fatal_at_line(int64_t line, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// As fatal, followed by the system's text for errno and a line end.
+[[noreturn]] void fatal_system(const char* fmt, ...)
+    __attribute__((format(printf, 1, 2)));
+
+// Ends the process with status 255 and no message.
+[[noreturn]] void out_of_memory();
+
+#endif  // COMMON_FATAL_H_

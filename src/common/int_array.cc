@@ -1,0 +1,58 @@
+#include "common/int_array.h"
+
+#include "common/fatal.h"
+
+#define utarray_oom() out_of_memory()
+#include <utarray.h>
+
+struct IntArray : UT_array {};
+
+namespace {
+
+int compare_ints(const void* a, const void* b) {
+  const int x = *static_cast<const int*>(a);
+  const int y = *static_cast<const int*>(b);
+  return (x > y) - (x < y);
+}
+
+}  // namespace
+
+IntArray* int_array_new() {
+  IntArray* array = new IntArray;
+  utarray_init(array, &ut_int_icd);
+  return array;
+}
+
+void int_array_free(IntArray* array) {
+  if (array == nullptr) return;
+  utarray_done(array);
+  delete array;
+}
+
+void int_array_push(IntArray* array, int value) {
+  utarray_push_back(array, &value);
+}
+
+size_t int_array_size(const IntArray* array) { return utarray_len(array); }
+
+int* int_array_data(IntArray* array) {
+  return reinterpret_cast<int*>(array->d);
+}
+
+const int* int_array_data(const IntArray* array) {
+  return reinterpret_cast<const int*>(array->d);
+}
+
+const int* int_array_first(const IntArray* array) {
+  return static_cast<const int*>(utarray_front(array));
+}
+
+const int* int_array_next(const IntArray* array, const int* position) {
+  return static_cast<const int*>(utarray_next(array, position));
+}
+
+void int_array_sort(IntArray* array) { utarray_sort(array, compare_ints); }
+
+void int_array_truncate(IntArray* array, size_t size) {
+  if (size < utarray_len(array)) utarray_resize(array, size);
+}

@@ -1,0 +1,46 @@
+#ifndef DRIVER_DRIVER_H_
+#define DRIVER_DRIVER_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "output/output.h"
+
+// What the command line asked for; all off when the arguments are read.
+struct RunOptions {
+  bool listing;     // any -l option
+  bool to_stdout;   // -l...o: the listing goes to standard output
+  ListingRadix radix;  // -l...d or -l...h, the last letter winning
+  bool quiet;       // -q: no status lines
+  bool statistics;  // -s: the statistics report at the end
+};
+
+// Runs the whole assembly; returns 0, since every failure ends the process
+// with status 255 before it could return.
+int run_assembler(int argc, char** argv);
+
+// Writes the usage text to standard output and ends the process with 255.
+[[noreturn]] void print_usage();
+
+// Fills options from the arguments after the program name and returns the
+// source file name; a wrong command line prints the usage text.
+const char* read_arguments(int argc, char** argv, RunOptions* options);
+
+// The name with the extension of its last component replaced, or ext added
+// when the last component has none.
+std::string derive_path(std::string_view name, std::string_view ext);
+
+// Whether both names exist and are one file (through any link).
+bool same_file(const char* a, const char* b);
+
+// Starts the clock of the statistics report.
+void statistics_start();
+
+// Writes the elapsed time and the run counters' report to standard output.
+void print_statistics();
+
+// part of whole in whole percent, rounded half up; 0 when whole is 0.
+int64_t percent_of(int64_t part, int64_t whole);
+
+#endif  // DRIVER_DRIVER_H_

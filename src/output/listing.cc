@@ -1,0 +1,150 @@
+#include "output/output.h"
+#include "symtab/symtab.h"
+
+namespace {
+
+FILE* listing_stream = nullptr;
+ListingRadix listing_radix = RADIX_DEFAULT;
+
+constexpr int REFERENCES_PER_LINE = 12;
+
+// Longest formatted column: a separator and ten digits of an int.
+constexpr size_t COLUMN_ROOM = 16;
+
+// Right-aligned in width columns, as "%*d" writes a value of 0 or more.
+char* put_decimal(char* out, int value, int width) {
+  char digits[12];
+  int n = 0;
+  unsigned rest = static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  for (int i = n; i < width; ++i) *out++ = ' ';
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+// Upper-case hex with at least min_digits digits, as "%0*X" writes.
+char* put_hex(char* out, int value, int min_digits) {
+  char digits[12];
+  int n = 0;
+  unsigned rest = static_cast<unsigned>(value);
+  do {
+    digits[n++] = "0123456789ABCDEF"[rest & 0xF];
+    rest >>= 4;
+  } while (rest != 0);
+  for (int i = n; i < min_digits; ++i) *out++ = '0';
+  while (n > 0) *out++ = digits[--n];
+  return out;
+}
+
+char* put_spaces(char* out, int count) {
+  for (int i = 0; i < count; ++i) *out++ = ' ';
+  return out;
+}
+
+char* put_address(char* out, int address) {
+  if (address == NO_VALUE) return put_spaces(out, 5);
+  if (listing_radix == RADIX_HEX) return put_hex(put_spaces(out, 1), address, 4);
+  return put_decimal(out, address, 5);
+}
+
+// By default a compute instruction shows as hex, an @ value as decimal.
+char* put_value(char* out, int value, bool is_instruction) {
+  if (value == NO_VALUE) return put_spaces(out, 6);
+  const bool hex = listing_radix == RADIX_HEX ||
+                   (listing_radix == RADIX_DEFAULT && is_instruction);
+  if (hex) return put_hex(put_spaces(out, 2), value, 4);
+  return put_decimal(put_spaces(out, 1), value, 5);
+}
+
+void put_text(const char* start, const char* end) {
+  std::fwrite(start, 1, static_cast<size_t>(end - start), listing_stream);
+}
+
+char* put_symbol_value(char* out, int value) {
+  if (value == NO_VALUE) {
+    const char unknown[] = " ???  ";
+    for (const char* c = unknown; *c != '\0'; ++c) *out++ = *c;
+    return out;
+  }
+  if (listing_radix == RADIX_HEX) return put_spaces(put_hex(out, value, 4), 2);
+  return put_spaces(put_decimal(out, value, 5), 1);
+}
+
+char* put_reference(char* out, int address) {
+  out = put_spaces(out, 1);
+  if (listing_radix == RADIX_HEX) return put_hex(out, address, 4);
+  return put_decimal(out, address, 4);
+}
+
+// Twelve addresses to a line, each line indented by twelve spaces.
+void list_references(Symbol* symbol) {
+  symbol_normalize_references(symbol);
+  char line[REFERENCES_PER_LINE * COLUMN_ROOM + 16];
+  char* out = line;
+  int on_line = 0;
+  for (const int* ref = symbol_first_reference(symbol); ref != nullptr;
+       ref = symbol_next_reference(symbol, ref)) {
+    if (on_line == REFERENCES_PER_LINE) {
+      *out++ = '\n';
+      put_text(line, out);
+      out = line;
+      on_line = 0;
+    }
+    if (on_line == 0) out = put_spaces(out, 12);
+    out = put_reference(out, *ref);
+    on_line += 1;
+  }
+  if (on_line == 0) return;
+  *out++ = '\n';
+  put_text(line, out);
+}
+
+void list_symbol(Symbol* symbol) {
+  if (symbol->flags & SYM_UNLISTED) return;
+  char head[COLUMN_ROOM + 4];
+  char* out = put_symbol_value(head, symbol->value);
+  *out++ = (symbol->flags & SYM_CODE) ? 'C' : 'D';
+  out = put_spaces(out, 2);
+  put_text(head, out);
+  put_text(symbol->name.data(), symbol->name.data() + symbol->name.size());
+  std::fputc('\n', listing_stream);
+  list_references(symbol);
+}
+
+void list_symbols(bool code) {
+  for (Symbol* s = symtab_first(); s != nullptr; s = symtab_next(s)) {
+    if (((s->flags & SYM_CODE) != 0) == code) list_symbol(s);
+  }
+}
+
+}  // namespace
+
+void listing_begin(FILE* stream, ListingRadix radix) {
+  listing_stream = stream;
+  listing_radix = radix;
+}
+
+void list_line(std::string_view text, int address, int value,
+               bool is_instruction) {
+  if (text.empty()) {
+    std::fputc('\n', listing_stream);
+    return;
+  }
+  char columns[2 * COLUMN_ROOM + 2];
+  char* out = put_value(put_address(columns, address), value, is_instruction);
+  out = put_spaces(out, 2);
+  put_text(columns, out);
+  put_text(text.data(), text.data() + text.size());
+  std::fputc('\n', listing_stream);
+}
+
+void write_symbol_listing() {
+  symtab_sort_by_name();
+  std::fputs("\nData Symbols\n\n", listing_stream);
+  list_symbols(false);
+  std::fputs("\nCode Symbols\n\n", listing_stream);
+  list_symbols(true);
+}

@@ -1,0 +1,57 @@
+#include "output/output.h"
+
+#include <cstring>
+
+#include "common/fatal.h"
+#include "symtab/symtab.h"
+
+namespace {
+
+constexpr size_t LINE_LENGTH = 17;  // 16 digits and the line end
+constexpr size_t LINES_PER_CHUNK = 4096;
+
+constexpr char NIBBLES[16][5] = {
+    "0000", "0001", "0010", "0011", "0100", "0101", "0110", "0111",
+    "1000", "1001", "1010", "1011", "1100", "1101", "1110", "1111",
+};
+
+// Only the low 16 bits of a word are an instruction.
+void format_word(int word, char* out) {
+  if (word == NO_VALUE) {
+    std::memset(out, '-', 16);
+  } else {
+    for (int nibble = 0; nibble < 4; ++nibble)
+      std::memcpy(out + 4 * nibble, NIBBLES[(word >> (12 - 4 * nibble)) & 0xF],
+                  4);
+  }
+  out[16] = '\n';
+}
+
+[[noreturn]] void write_failed(const char* path) {
+  fatal_system("Could not write output file \"%s\": ", path);
+}
+
+void write_chunk(FILE* file, const char* chunk, size_t size,
+                 const char* path) {
+  if (std::fwrite(chunk, 1, size, file) != size) write_failed(path);
+}
+
+}  // namespace
+
+void write_object_file(const char* path, const int* words, size_t count) {
+  FILE* file = std::fopen(path, "w");
+  if (file == nullptr)
+    fatal_system("Could not open output file \"%s\": ", path);
+  static char chunk[LINE_LENGTH * LINES_PER_CHUNK];
+  size_t used = 0;
+  for (size_t i = 0; i < count; ++i) {
+    format_word(words[i], chunk + used);
+    used += LINE_LENGTH;
+    if (used == sizeof chunk) {
+      write_chunk(file, chunk, used, path);
+      used = 0;
+    }
+  }
+  write_chunk(file, chunk, used, path);
+  if (std::fclose(file) != 0) write_failed(path);
+}

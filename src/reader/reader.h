@@ -1,0 +1,56 @@
+#ifndef READER_READER_H_
+#define READER_READER_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a source line holds, once its comment and blanks are gone.
+enum LineKind {
+  LINE_NONE = 0,   // blank or comment only
+  LINE_A = 1,      // begins with '@'
+  LINE_C = 2,      // a compute instruction
+  LINE_LABEL = 3,  // begins with '('
+};
+
+// Reads one source file line by line. A physical line is one line, whatever
+// its length. The field views point into work_line and are invalidated by
+// the next parser_advance.
+struct Parser {
+  FILE* stream = nullptr;
+  std::vector<char> buffer;
+  size_t buffer_pos = 0;
+  size_t buffer_end = 0;
+  int64_t line_number = 0;
+  std::string raw_line;
+  std::string work_line;
+  std::string_view symbol;
+  std::string_view dest;
+  std::string_view comp;
+  std::string_view jump;
+  LineKind kind = LINE_NONE;
+};
+
+// Opens path for reading; ends the process when it cannot be opened.
+void parser_open(Parser* parser, const char* path);
+
+// False once the end of the source has been reached.
+bool parser_has_more(const Parser* parser);
+
+// Reads and classifies the next line; false at the end of the source, which
+// is then closed. A read error ends the process.
+bool parser_advance(Parser* parser);
+
+LineKind parser_line_kind(const Parser* parser);
+std::string_view parser_symbol(const Parser* parser);
+std::string_view parser_dest(const Parser* parser);
+std::string_view parser_comp(const Parser* parser);
+std::string_view parser_jump(const Parser* parser);
+// 1 for the first line; every line counts, blank and comment lines too.
+int64_t parser_line_number(const Parser* parser);
+// The line as read, without its line end and up to any byte 0.
+std::string_view parser_line_text(const Parser* parser);
+
+#endif  // READER_READER_H_

@@ -1,0 +1,60 @@
+#ifndef SYMTAB_SYMTAB_H_
+#define SYMTAB_SYMTAB_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct IntArray;
+
+// A symbol's value, or an instruction word, that is not known yet.
+constexpr int NO_VALUE = -1;
+
+constexpr uint32_t SYM_CODE = 1;        // a code label
+constexpr uint32_t SYM_PREDEFINED = 2;  // one of the platform's names
+constexpr uint32_t SYM_UNLISTED = 4;    // left out of the symbol listing
+// A symbol that was referenced but not yet defined or resolved.
+constexpr uint32_t SYM_UNRESOLVED = 0xFFFFFFFF;
+
+struct Symbol {
+  std::string name;
+  int value;
+  uint32_t flags;
+  // ROM addresses that refer to the symbol, in the order recorded; nullptr
+  // until the first one.
+  IntArray* references;
+};
+
+// Empties the table, then adds the 23 predefined symbols in platform order.
+void symtab_init();
+
+// Releases every record, leaving the table empty.
+void symtab_reset();
+
+// NO_VALUE when the name is unknown or has no value yet.
+int symtab_value(std::string_view name);
+
+// Appends a new record without looking for one of the same name.
+Symbol* symtab_add(std::string_view name);
+
+// Sets the value and flags of the named record, adding it if needed.
+void symtab_define(std::string_view name, int value, uint32_t flags);
+
+// Records a reference at address, adding the record if needed.
+void symtab_add_reference(std::string_view name, int address);
+
+// Walk in table order: insertion order until symtab_sort_by_name.
+Symbol* symtab_first();
+Symbol* symtab_next(const Symbol* symbol);
+
+// Walk a symbol's references in stored order; nullptr past the last.
+const int* symbol_first_reference(const Symbol* symbol);
+const int* symbol_next_reference(const Symbol* symbol, const int* position);
+
+// Reorders the table by name, ignoring case first, then exactly.
+void symtab_sort_by_name();
+
+// Sorts the references ascending and keeps each address once.
+void symbol_normalize_references(Symbol* symbol);
+
+#endif  // SYMTAB_SYMTAB_H_

@@ -1,0 +1,97 @@
+#include "translate/translate.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "common/fatal.h"
+
+#define uthash_fatal(msg) out_of_memory()
+#include <uthash.h>
+
+namespace {
+
+struct FieldEntry {
+  const char* mnemonic;
+  int bits;
+};
+
+// Destination bits are A D M = 4 2 1, in any order of the letters.
+constexpr FieldEntry DEST_TABLE[] = {
+    {"", 0},    {"M", 1},   {"D", 2},   {"A", 4},   {"MD", 3},  {"DM", 3},
+    {"AM", 5},  {"MA", 5},  {"AD", 6},  {"DA", 6},  {"ADM", 7}, {"AMD", 7},
+    {"DAM", 7}, {"DMA", 7}, {"MAD", 7}, {"MDA", 7},
+};
+
+// The a bit and c1..c6; symmetric operations accept both operand orders.
+// There is no row for the empty text: a compute line needs a computation.
+constexpr FieldEntry COMP_TABLE[] = {
+    {"0", 0x2A},   {"1", 0x3F},   {"-1", 0x3A},  {"D", 0x0C},   {"!D", 0x0D},
+    {"-D", 0x0F},  {"D+1", 0x1F}, {"1+D", 0x1F}, {"D-1", 0x0E}, {"A", 0x30},
+    {"!A", 0x31},  {"-A", 0x33},  {"A+1", 0x37}, {"1+A", 0x37}, {"A-1", 0x32},
+    {"D+A", 0x02}, {"A+D", 0x02}, {"D-A", 0x13}, {"A-D", 0x07}, {"D&A", 0x00},
+    {"A&D", 0x00}, {"D|A", 0x15}, {"A|D", 0x15}, {"M", 0x70},   {"!M", 0x71},
+    {"-M", 0x73},  {"M+1", 0x77}, {"1+M", 0x77}, {"M-1", 0x72}, {"D+M", 0x42},
+    {"M+D", 0x42}, {"D-M", 0x53}, {"M-D", 0x47}, {"D&M", 0x40}, {"M&D", 0x40},
+    {"D|M", 0x55}, {"M|D", 0x55},
+};
+
+constexpr FieldEntry JUMP_TABLE[] = {
+    {"", 0},    {"JGT", 1}, {"JEQ", 2}, {"JGE", 3},
+    {"JLT", 4}, {"JNE", 5}, {"JLE", 6}, {"JMP", 7},
+};
+
+static_assert(std::size(DEST_TABLE) == 16, "every dest spelling");
+static_assert(std::size(COMP_TABLE) == 37, "every comp spelling");
+static_assert(std::size(JUMP_TABLE) == 8, "every jump condition");
+
+constexpr size_t LARGEST_TABLE = std::size(COMP_TABLE);
+
+// The index node of one row; the rows themselves stay constexpr.
+struct IndexEntry {
+  const FieldEntry* row;
+  UT_hash_handle hh;
+};
+
+struct FieldTable {
+  const FieldEntry* rows;
+  size_t row_count;
+  IndexEntry nodes[LARGEST_TABLE];
+  IndexEntry* index;  // nullptr until the first lookup
+};
+
+FieldTable dest_table = {DEST_TABLE, std::size(DEST_TABLE), {}, nullptr};
+FieldTable comp_table = {COMP_TABLE, std::size(COMP_TABLE), {}, nullptr};
+FieldTable jump_table = {JUMP_TABLE, std::size(JUMP_TABLE), {}, nullptr};
+
+void build_index(FieldTable* table) {
+  for (size_t i = 0; i < table->row_count; ++i) {
+    IndexEntry* node = &table->nodes[i];
+    node->row = &table->rows[i];
+    HASH_ADD_KEYPTR(hh, table->index, node->row->mnemonic,
+                    std::strlen(node->row->mnemonic), node);
+  }
+}
+
+// The row's unshifted bits, or -1.
+int lookup(FieldTable* table, std::string_view text) {
+  if (table->index == nullptr) build_index(table);
+  IndexEntry* node = nullptr;
+  // An empty view may have no storage; the hash must still get a pointer.
+  const char* key = text.empty() ? "" : text.data();
+  HASH_FIND(hh, table->index, key, text.size(), node);
+  return node != nullptr ? node->row->bits : -1;
+}
+
+int shifted(int bits, int shift) { return bits < 0 ? bits : bits << shift; }
+
+}  // namespace
+
+int dest_bits(std::string_view text) {
+  return shifted(lookup(&dest_table, text), 3);
+}
+
+int comp_bits(std::string_view text) {
+  return shifted(lookup(&comp_table, text), 6);
+}
+
+int jump_bits(std::string_view text) { return lookup(&jump_table, text); }

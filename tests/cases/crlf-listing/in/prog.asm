@@ -1,0 +1,4 @@
+@1
+// comment
+
+  D=A	// tab

@@ -1,0 +1,7 @@
+
+// add
+@2
+D=A
+(LOOP)
+@LOOP
+0;JMP

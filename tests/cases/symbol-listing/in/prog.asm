@@ -1,0 +1,14 @@
+@i
+M=0
+(LOOP)
+@LOOP
+D;JGT
+@i
+M=M+1
+D=A
+D=A
+D=A
+@i
+D=M
+@LOOP
+0;JMP

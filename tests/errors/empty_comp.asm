@@ -1,0 +1,3 @@
+// expect-error: Line 3: unknown comp field "".
+D=A
+D=;JMP

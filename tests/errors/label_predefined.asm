@@ -1,0 +1,2 @@
+// expect-error: Line 2: label "SCREEN" is multiply defined.
+(SCREEN)

@@ -1,0 +1,2 @@
+// expect-error: Line 2: unknown dest field "X".
+X=0

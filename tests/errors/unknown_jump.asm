@@ -1,0 +1,2 @@
+// expect-error: Line 2: unknown jump field "JMPX".
+0;JMPX
