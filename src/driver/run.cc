@@ -51,6 +51,7 @@ void write_listing(FILE* listing, const RunOptions& options,
   listing_begin(listing, options.radix);
   assemble_pass(source, PASS_LIST);
   write_symbol_listing();
+  listing_end();
 }
 
 }  // namespace

@@ -1,10 +1,18 @@
 #include "output/output.h"
+
+#include <cstring>
+
 #include "symtab/symtab.h"
 
 namespace {
 
 FILE* listing_stream = nullptr;
 ListingRadix listing_radix = RADIX_DEFAULT;
+
+// Lines are put together here and reach the stream in large writes, so a
+// listing line costs no stream call of its own.
+char pending[1 << 16];
+size_t pending_used = 0;
 
 constexpr int REFERENCES_PER_LINE = 12;
 
@@ -59,9 +67,37 @@ char* put_value(char* out, int value, bool is_instruction) {
   return put_decimal(put_spaces(out, 1), value, 5);
 }
 
-void put_text(const char* start, const char* end) {
-  std::fwrite(start, 1, static_cast<size_t>(end - start), listing_stream);
+// Write errors show in the stream's error state, which its owner checks.
+void flush_pending() {
+  if (pending_used == 0) return;
+  std::fwrite(pending, 1, pending_used, listing_stream);
+  pending_used = 0;
 }
+
+// Room for size bytes at the returned place; commit() then takes them.
+char* reserve(size_t size) {
+  if (size > sizeof pending - pending_used) flush_pending();
+  return pending + pending_used;
+}
+
+void commit(const char* end) { pending_used = end - pending; }
+
+void put_text(const char* start, const char* end) {
+  const size_t size = static_cast<size_t>(end - start);
+  if (size > sizeof pending - pending_used) {
+    flush_pending();
+    if (size > sizeof pending) {
+      std::fwrite(start, 1, size, listing_stream);
+      return;
+    }
+  }
+  std::memcpy(pending + pending_used, start, size);
+  pending_used += size;
+}
+
+void put_char(char c) { *reserve(1) = c; ++pending_used; }
+
+void put_string(const char* text) { put_text(text, text + std::strlen(text)); }
 
 char* put_symbol_value(char* out, int value) {
   if (value == NO_VALUE) {
@@ -104,13 +140,11 @@ void list_references(Symbol* symbol) {
 
 void list_symbol(Symbol* symbol) {
   if (symbol->flags & SYM_UNLISTED) return;
-  char head[COLUMN_ROOM + 4];
-  char* out = put_symbol_value(head, symbol->value);
+  char* out = put_symbol_value(reserve(COLUMN_ROOM + 4), symbol->value);
   *out++ = (symbol->flags & SYM_CODE) ? 'C' : 'D';
-  out = put_spaces(out, 2);
-  put_text(head, out);
+  commit(put_spaces(out, 2));
   put_text(symbol->name.data(), symbol->name.data() + symbol->name.size());
-  std::fputc('\n', listing_stream);
+  put_char('\n');
   list_references(symbol);
 }
 
@@ -123,6 +157,7 @@ void list_symbols(bool code) {
 }  // namespace
 
 void listing_begin(FILE* stream, ListingRadix radix) {
+  listing_end();
   listing_stream = stream;
   listing_radix = radix;
 }
@@ -130,21 +165,22 @@ void listing_begin(FILE* stream, ListingRadix radix) {
 void list_line(std::string_view text, int address, int value,
                bool is_instruction) {
   if (text.empty()) {
-    std::fputc('\n', listing_stream);
+    put_char('\n');
     return;
   }
-  char columns[2 * COLUMN_ROOM + 2];
-  char* out = put_value(put_address(columns, address), value, is_instruction);
-  out = put_spaces(out, 2);
-  put_text(columns, out);
+  char* out = reserve(2 * COLUMN_ROOM + 2);
+  out = put_value(put_address(out, address), value, is_instruction);
+  commit(put_spaces(out, 2));
   put_text(text.data(), text.data() + text.size());
-  std::fputc('\n', listing_stream);
+  put_char('\n');
 }
 
 void write_symbol_listing() {
   symtab_sort_by_name();
-  std::fputs("\nData Symbols\n\n", listing_stream);
+  put_string("\nData Symbols\n\n");
   list_symbols(false);
-  std::fputs("\nCode Symbols\n\n", listing_stream);
+  put_string("\nCode Symbols\n\n");
   list_symbols(true);
 }
+
+void listing_end() { flush_pending(); }

@@ -16,8 +16,10 @@ enum ListingRadix {
 // write the file ends the process.
 void write_object_file(const char* path, const int* words, size_t count);
 
-// Sends the listing lines and the symbol listing to stream.
+// Sends the listing lines and the symbol listing to stream, through a
+// buffer of its own: listing_end() passes on what it still holds.
 void listing_begin(FILE* stream, ListingRadix radix);
+void listing_end();
 
 // One listing line; NO_VALUE leaves the address or value column blank.
 void list_line(std::string_view text, int address, int value,

@@ -20,7 +20,10 @@ class Listing : public testing::Test {
     std::fclose(stream_);
     symtab_reset();
   }
-  std::string written() { return read_stream(stream_); }
+  std::string written() {
+    listing_end();
+    return read_stream(stream_);
+  }
   FILE* stream_ = nullptr;
 };
 

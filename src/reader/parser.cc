@@ -8,14 +8,21 @@ namespace {
 
 constexpr size_t READ_CHUNK = 1 << 16;
 
-// Refills the buffer; false at the end of the file, which is then closed.
+// Moves the unfinished line to the front, grows the buffer when the line
+// fills it, and reads more; false at the end of the file, which is then
+// closed.
 bool fill_buffer(Parser* parser) {
   if (parser->stream == nullptr) return false;
-  const size_t got =
-      std::fread(parser->buffer.data(), 1, READ_CHUNK, parser->stream);
-  if (std::ferror(parser->stream)) fatal_system("I/O error on input file: ");
+  std::vector<char>& buffer = parser->buffer;
+  const size_t kept = parser->buffer_end - parser->buffer_pos;
+  std::memmove(buffer.data(), buffer.data() + parser->buffer_pos, kept);
   parser->buffer_pos = 0;
-  parser->buffer_end = got;
+  parser->buffer_end = kept;
+  if (kept == buffer.size()) buffer.resize(2 * buffer.size());
+  const size_t got =
+      std::fread(buffer.data() + kept, 1, buffer.size() - kept, parser->stream);
+  if (std::ferror(parser->stream)) fatal_system("I/O error on input file: ");
+  parser->buffer_end += got;
   if (got > 0) return true;
   std::fclose(parser->stream);
   parser->stream = nullptr;
@@ -24,52 +31,59 @@ bool fill_buffer(Parser* parser) {
 
 enum LineEnd { NO_LINE, ENDS_IN_LF, ENDS_AT_EOF };
 
-// Appends the bytes up to the next line feed to raw_line, across refills.
+// Points raw_line at the bytes up to the next line feed, refilling as often
+// as a long line needs.
 LineEnd read_physical_line(Parser* parser) {
-  std::string& line = parser->raw_line;
-  line.clear();
-  bool got_bytes = false;
+  size_t scanned = 0;  // bytes of this line known to hold no line feed
   for (;;) {
-    if (parser->buffer_pos == parser->buffer_end && !fill_buffer(parser))
-      return got_bytes ? ENDS_AT_EOF : NO_LINE;
-    got_bytes = true;
     const char* start = parser->buffer.data() + parser->buffer_pos;
     const size_t available = parser->buffer_end - parser->buffer_pos;
-    const void* lf = std::memchr(start, '\n', available);
-    const size_t taken =
-        lf ? static_cast<size_t>(static_cast<const char*>(lf) - start)
-           : available;
-    line.append(start, taken);
-    parser->buffer_pos += taken;
-    if (lf == nullptr) continue;
-    parser->buffer_pos += 1;
-    return ENDS_IN_LF;
+    const void* lf = std::memchr(start + scanned, '\n', available - scanned);
+    if (lf != nullptr) {
+      const size_t length = static_cast<const char*>(lf) - start;
+      parser->raw_line = std::string_view(start, length);
+      parser->buffer_pos += length + 1;
+      return ENDS_IN_LF;
+    }
+    scanned = available;
+    if (fill_buffer(parser)) continue;
+    if (available == 0) return NO_LINE;
+    // The refill may have moved the line to the front of the buffer.
+    parser->raw_line = std::string_view(
+        parser->buffer.data() + parser->buffer_pos, available);
+    parser->buffer_pos = parser->buffer_end;
+    return ENDS_AT_EOF;
   }
 }
 
 // A CR directly before the LF belongs to the line end; a byte 0 ends the
 // text the way a C string would.
-void trim_line(std::string* line, LineEnd end) {
-  if (end == ENDS_IN_LF && !line->empty() && line->back() == '\r')
-    line->pop_back();
-  const size_t nul = line->find('\0');
-  if (nul != std::string::npos) line->resize(nul);
+std::string_view trim_line(std::string_view line, LineEnd end) {
+  if (end == ENDS_IN_LF && !line.empty() && line.back() == '\r')
+    line.remove_suffix(1);
+  const void* nul = std::memchr(line.data(), '\0', line.size());
+  if (nul != nullptr)
+    line = line.substr(0, static_cast<const char*>(nul) - line.data());
+  return line;
 }
 
 // The working copy loses its comment, then every space and tab; the comment
 // is cut first, so "/ /" is not one.
 void clean_line(Parser* parser) {
-  const std::string& raw = parser->raw_line;
-  std::string& work = parser->work_line;
-  work.resize(raw.size());
-  const size_t n = raw.size();
-  size_t kept = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const char c = raw[i];
-    if (c == '/' && i + 1 < n && raw[i + 1] == '/') break;
-    if (c != ' ' && c != '\t') work[kept++] = c;
+  const std::string_view raw = parser->raw_line;
+  std::vector<char>& work = parser->work_buffer;
+  if (work.size() < raw.size()) work.resize(raw.size());
+  const char* in = raw.data();
+  const char* const end = in + raw.size();
+  char* const first = work.data();
+  char* out = first;
+  while (in != end) {
+    const char c = *in++;
+    if (c == '/' && in != end && *in == '/') break;
+    *out = c;
+    out += (c != ' ') & (c != '\t');
   }
-  work.resize(kept);
+  parser->work_line = std::string_view(first, out - first);
 }
 
 // dest=comp;jump, where the first '=' and then the first ';' decide.
@@ -121,8 +135,7 @@ void parser_open(Parser* parser, const char* path) {
 }
 
 bool parser_has_more(const Parser* parser) {
-  return parser->stream != nullptr ||
-         parser->buffer_pos < parser->buffer_end;
+  return parser->stream != nullptr || parser->buffer_pos < parser->buffer_end;
 }
 
 bool parser_advance(Parser* parser) {
@@ -130,7 +143,7 @@ bool parser_advance(Parser* parser) {
   const LineEnd end = read_physical_line(parser);
   if (end == NO_LINE) return false;
   parser->line_number += 1;
-  trim_line(&parser->raw_line, end);
+  parser->raw_line = trim_line(parser->raw_line, end);
   clean_line(parser);
   classify_line(parser);
   return true;
@@ -141,6 +154,10 @@ std::string_view parser_symbol(const Parser* parser) { return parser->symbol; }
 std::string_view parser_dest(const Parser* parser) { return parser->dest; }
 std::string_view parser_comp(const Parser* parser) { return parser->comp; }
 std::string_view parser_jump(const Parser* parser) { return parser->jump; }
+
+std::string_view parser_clean_text(const Parser* parser) {
+  return parser->work_line;
+}
 
 int64_t parser_line_number(const Parser* parser) {
   return parser->line_number;

@@ -78,6 +78,18 @@ TEST(Parser, CountsEveryPhysicalLine) {
   EXPECT_EQ(lines[3].comp, "A");  // a last line without a line end
 }
 
+TEST(Parser, LastLineWithoutLineEndKeepsItsText) {
+  // Longer than what precedes it, and longer than a read, so the bytes it
+  // is kept in move while it is read.
+  for (const std::string& last :
+       {std::string("AMD=D+1;JMP"), "// " + std::string(100000, 'x')}) {
+    SCOPED_TRACE(last.size());
+    const std::vector<Line> lines = parse_all("@1\n" + last);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].text, last);
+  }
+}
+
 TEST(Parser, EmptyFileHasNoLines) { EXPECT_TRUE(parse_all("").empty()); }
 
 TEST(Parser, LineEnds) {

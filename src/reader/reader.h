@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,16 +15,18 @@ enum LineKind {
 };
 
 // Reads one source file line by line. A physical line is one line, whatever
-// its length. The field views point into work_line and are invalidated by
-// the next parser_advance.
+// its length: the buffer grows until it holds the whole line. The text and
+// field views point into the buffers and are invalidated by the next
+// parser_advance.
 struct Parser {
   FILE* stream = nullptr;
   std::vector<char> buffer;
-  size_t buffer_pos = 0;
+  size_t buffer_pos = 0;  // where the next line starts
   size_t buffer_end = 0;
   int64_t line_number = 0;
-  std::string raw_line;
-  std::string work_line;
+  std::string_view raw_line;
+  std::vector<char> work_buffer;  // holds work_line; only grows
+  std::string_view work_line;     // without comment, spaces and tabs
   std::string_view symbol;
   std::string_view dest;
   std::string_view comp;
@@ -48,6 +49,8 @@ std::string_view parser_symbol(const Parser* parser);
 std::string_view parser_dest(const Parser* parser);
 std::string_view parser_comp(const Parser* parser);
 std::string_view parser_jump(const Parser* parser);
+// The line without its comment, spaces and tabs.
+std::string_view parser_clean_text(const Parser* parser);
 // 1 for the first line; every line counts, blank and comment lines too.
 int64_t parser_line_number(const Parser* parser);
 // The line as read, without its line end and up to any byte 0.

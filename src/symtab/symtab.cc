@@ -44,10 +44,6 @@ SymbolEntry* find_entry(std::string_view name) {
   return entry;
 }
 
-Symbol* find_or_add(std::string_view name) {
-  Symbol* symbol = find_entry(name);
-  return symbol != nullptr ? symbol : symtab_add(name);
-}
 
 unsigned char fold_case(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a')
@@ -58,6 +54,7 @@ unsigned char fold_case(unsigned char c) {
 int compare_folded(const std::string& a, const std::string& b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;  // names share long prefixes; skip them fast
     const int x = fold_case(static_cast<unsigned char>(a[i]));
     const int y = fold_case(static_cast<unsigned char>(b[i]));
     if (x != y) return x - y;
@@ -110,13 +107,21 @@ Symbol* symtab_add(std::string_view name) {
 }
 
 void symtab_define(std::string_view name, int value, uint32_t flags) {
-  Symbol* symbol = find_or_add(name);
+  Symbol* symbol = symtab_intern(name);
   symbol->value = value;
   symbol->flags = flags;
 }
 
 void symtab_add_reference(std::string_view name, int address) {
-  Symbol* symbol = find_or_add(name);
+  symbol_add_reference(symtab_intern(name), address);
+}
+
+Symbol* symtab_intern(std::string_view name) {
+  Symbol* symbol = find_entry(name);
+  return symbol != nullptr ? symbol : symtab_add(name);
+}
+
+void symbol_add_reference(Symbol* symbol, int address) {
   if (symbol->references == nullptr) symbol->references = int_array_new();
   int_array_push(symbol->references, address);
 }

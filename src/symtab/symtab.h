@@ -43,6 +43,11 @@ void symtab_define(std::string_view name, int value, uint32_t flags);
 // Records a reference at address, adding the record if needed.
 void symtab_add_reference(std::string_view name, int address);
 
+// The named record, added without a value if there is none: one lookup
+// where a pass would otherwise ask for the value and then add to it.
+Symbol* symtab_intern(std::string_view name);
+void symbol_add_reference(Symbol* symbol, int address);
+
 // Walk in table order: insertion order until symtab_sort_by_name.
 Symbol* symtab_first();
 Symbol* symtab_next(const Symbol* symbol);

@@ -45,9 +45,10 @@ int symbol_word(std::string_view name, int64_t line, PassMode mode) {
   if (!is_valid_symbol_name(name))
     fatal_at_line(line, "\"%.*s\" is not a valid symbol name.\n",
                   length_of(name), name.data());
-  const int value = symtab_value(name);
+  Symbol* symbol = symtab_intern(name);
+  const int value = symbol->value;
   if (mode == PASS_LIST || value == NO_VALUE)
-    symtab_add_reference(name, current_address);
+    symbol_add_reference(symbol, current_address);
   if (mode == PASS_ASSEMBLE && value == NO_VALUE)
     run_count(&run_counters()->forward_refs);
   return value;
@@ -71,7 +72,7 @@ int field_bits(int bits, const char* field, std::string_view text,
 }
 
 // The fields are looked up in order; the first unknown one ends the run.
-int c_word(const Parser* parser) {
+int encode_compute(const Parser* parser) {
   const int64_t line = parser_line_number(parser);
   const std::string_view dest = parser_dest(parser);
   const int d = field_bits(dest_bits(dest), "dest", dest, line);
@@ -80,6 +81,15 @@ int c_word(const Parser* parser) {
   const std::string_view jump = parser_jump(parser);
   const int j = field_bits(jump_bits(jump), "jump", jump, line);
   return C_INSTRUCTION | d | c | j;
+}
+
+int c_word(const Parser* parser) {
+  const std::string_view text = parser_clean_text(parser);
+  const int known = known_compute_word(text);
+  if (known >= 0) return known;
+  const int word = encode_compute(parser);
+  remember_compute_word(text, word);
+  return word;
 }
 
 void emit(const Parser* parser, int word, bool is_compute, PassMode mode) {
@@ -95,11 +105,13 @@ void emit(const Parser* parser, int word, bool is_compute, PassMode mode) {
 void define_label(const Parser* parser) {
   const std::string_view name = parser_symbol(parser);
   run_count(&run_counters()->labels);
-  if (symtab_value(name) != NO_VALUE)
+  Symbol* symbol = symtab_intern(name);
+  if (symbol->value != NO_VALUE)
     fatal_at_line(parser_line_number(parser),
                   "label \"%.*s\" is multiply defined.\n", length_of(name),
                   name.data());
-  symtab_define(name, current_address, SYM_CODE);
+  symbol->value = current_address;
+  symbol->flags = SYM_CODE;
 }
 
 void handle_line(const Parser* parser, PassMode mode) {

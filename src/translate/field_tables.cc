@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "common/fatal.h"
 
@@ -82,6 +83,18 @@ int lookup(FieldTable* table, std::string_view text) {
   return node != nullptr ? node->row->bits : -1;
 }
 
+// Programs repeat a few dozen compute lines over and over; one lookup of
+// the whole text saves hashing its three fields again. Only texts that
+// encoded without error get here, so their number is bounded by the table
+// sizes.
+struct KnownWord {
+  std::string text;
+  int word;
+  UT_hash_handle hh;
+};
+
+KnownWord* known_words = nullptr;
+
 int shifted(int bits, int shift) { return bits < 0 ? bits : bits << shift; }
 
 }  // namespace
@@ -95,3 +108,16 @@ int comp_bits(std::string_view text) {
 }
 
 int jump_bits(std::string_view text) { return lookup(&jump_table, text); }
+
+int known_compute_word(std::string_view text) {
+  KnownWord* known = nullptr;
+  const char* key = text.empty() ? "" : text.data();
+  HASH_FIND(hh, known_words, key, text.size(), known);
+  return known != nullptr ? known->word : -1;
+}
+
+void remember_compute_word(std::string_view text, int word) {
+  KnownWord* known = new KnownWord{std::string(text), word, {}};
+  HASH_ADD_KEYPTR(hh, known_words, known->text.data(), known->text.size(),
+                  known);
+}

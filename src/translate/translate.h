@@ -45,6 +45,11 @@ int dest_bits(std::string_view text);
 int comp_bits(std::string_view text);
 int jump_bits(std::string_view text);
 
+// A compute line's word by its cleaned text, once it has been encoded
+// without error; -1 for a text not seen yet.
+int known_compute_word(std::string_view text);
+void remember_compute_word(std::string_view text, int word);
+
 // Letters, '_', '.', '$', ':' anywhere; digits after the first character.
 bool is_valid_symbol_name(std::string_view text);
 

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Times tolvar against a program that only reads the source and writes 17
+# bytes per line, on generated sources of 100k, 1M and 5M lines.
+#
+#   bench.sh TOLVAR GENERATOR FLOOR DATA_DIR
+#
+# BENCH_ROUNDS (default 7) sets the rounds; BENCH_SIZES the line counts.
+# Without arguments it builds everything in build/ and runs from there.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -eq 0 ]; then
+  bash "$top/scripts/install-deps.sh" cmake make g++ uthash-dev libgtest-dev \
+    time valgrind
+  cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  exec cmake --build "$top/build" --target bench
+fi
+mkdir -p "$4"
+tolvar=$(realpath "$1") generator=$(realpath "$2") floor=$(realpath "$3")
+data=$(realpath "$4")
+rounds=${BENCH_ROUNDS:-7}
+sizes=${BENCH_SIZES:-100000 1000000 5000000}
+cd "$data"
+
+for n in $sizes; do
+  [ -s "p$n.asm" ] || "$generator" "$n" >"p$n.asm"
+done
+
+# Wall time of one run in milliseconds.
+wall_ms() {
+  local start=$EPOCHREALTIME
+  "$@" >/dev/null
+  local end=$EPOCHREALTIME
+  echo "$start $end" | awk '{ printf "%.3f\n", ($2 - $1) * 1000 }'
+}
+
+peak_kib() {
+  /usr/bin/time -f %M -o peak.txt "$@" >/dev/null
+  cat peak.txt
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+declare -A q_median
+printf '%9s %9s %9s %8s %9s %8s %10s %10s\n' lines "floor ms" "-q ms" "-q/flr" \
+  "-q -l ms" "-l/flr" "-q KiB" "-q -l KiB"
+for n in $sizes; do
+  : >floor.ms; : >q.ms; : >ql.ms; : >q.ratio; : >ql.ratio
+  for ((round = 0; round < rounds; round++)); do
+    f=$(wall_ms "$floor" "p$n.asm" floor.hack)
+    q=$(wall_ms "$tolvar" -q "p$n.asm")
+    l=$(wall_ms "$tolvar" -q -l "p$n.asm")
+    echo "$f" >>floor.ms; echo "$q" >>q.ms; echo "$l" >>ql.ms
+    awk -v a="$q" -v b="$f" 'BEGIN { print a / b }' >>q.ratio
+    awk -v a="$l" -v b="$f" 'BEGIN { print a / b }' >>ql.ratio
+  done
+  q_median[$n]=$(median <q.ms)
+  printf '%9d %9.1f %9.1f %8.2f %9.1f %8.2f %10d %10d\n' "$n" \
+    "$(median <floor.ms)" "${q_median[$n]}" "$(median <q.ratio)" \
+    "$(median <ql.ms)" "$(median <ql.ratio)" \
+    "$(peak_kib "$tolvar" -q "p$n.asm")" "$(peak_kib "$tolvar" -q -l "p$n.asm")"
+done
+
+if [ -n "${q_median[1000000]:-}" ] && [ -n "${q_median[5000000]:-}" ]; then
+  awk -v a="${q_median[5000000]}" -v b="${q_median[1000000]}" \
+    'BEGIN { printf "growth 1M -> 5M lines (-q): %.2f times\n", a / b }'
+fi
+
+first=${sizes%% *}
+if command -v valgrind >/dev/null; then
+  valgrind --tool=callgrind --callgrind-out-file=callgrind.out \
+    "$tolvar" -q "p$first.asm" 2>/dev/null
+  awk -v n="$first" '/^(summary|totals):/ { total = $2 }
+    END { printf "instructions per line (-q, %d lines): %.1f\n", n, total / n }' \
+    callgrind.out
+fi
