@@ -8,9 +8,13 @@
 
 namespace {
 
+#ifdef TOLVAR_FUZZ
+[[noreturn]] void fail() { throw FatalExit{}; }
+#else
 constexpr int FAILURE_STATUS = -1;
 
 [[noreturn]] void fail() { std::exit(FAILURE_STATUS); }
+#endif
 
 }  // namespace
 

@@ -19,4 +19,10 @@
 // Ends the process with status 255 and no message.
 [[noreturn]] void out_of_memory();
 
+#ifdef TOLVAR_FUZZ
+// Only the fuzzing build: there the end of the process is thrown instead,
+// so that one process can try many inputs.
+struct FatalExit {};
+#endif
+
 #endif  // COMMON_FATAL_H_

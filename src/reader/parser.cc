@@ -1,5 +1,6 @@
 #include "reader/reader.h"
 
+#include <array>
 #include <cstring>
 
 #include "common/fatal.h"
@@ -56,32 +57,64 @@ LineEnd read_physical_line(Parser* parser) {
   }
 }
 
-// A CR directly before the LF belongs to the line end; a byte 0 ends the
-// text the way a C string would.
-std::string_view trim_line(std::string_view line, LineEnd end) {
+// A CR directly before the LF belongs to the line end.
+std::string_view trim_line_end(std::string_view line, LineEnd end) {
   if (end == ENDS_IN_LF && !line.empty() && line.back() == '\r')
     line.remove_suffix(1);
-  const void* nul = std::memchr(line.data(), '\0', line.size());
-  if (nul != nullptr)
-    line = line.substr(0, static_cast<const char*>(nul) - line.data());
   return line;
 }
 
-// The working copy loses its comment, then every space and tab; the comment
-// is cut first, so "/ /" is not one.
+// A byte 0 ends the text the way a C string would.
+std::string_view cut_at_nul(std::string_view line, size_t from) {
+  const void* nul =
+      std::memchr(line.data() + from, '\0', line.size() - from);
+  if (nul == nullptr) return line;
+  return line.substr(0, static_cast<const char*>(nul) - line.data());
+}
+
+enum CharClass : unsigned char { ORDINARY, BLANK, SLASH, NUL };
+
+constexpr std::array<CharClass, 256> make_char_classes() {
+  std::array<CharClass, 256> classes{};
+  classes[' '] = classes['\t'] = BLANK;
+  classes['/'] = SLASH;
+  classes['\0'] = NUL;
+  return classes;
+}
+
+constexpr std::array<CharClass, 256> CHAR_CLASSES = make_char_classes();
+
+// One scan does the work: the text ends at a byte 0, the working copy loses
+// its comment, then every space and tab. The comment is cut first, so "/ /"
+// is not one; the text after a comment is searched for a byte 0 apart.
 void clean_line(Parser* parser) {
   const std::string_view raw = parser->raw_line;
   std::vector<char>& work = parser->work_buffer;
   if (work.size() < raw.size()) work.resize(raw.size());
-  const char* in = raw.data();
-  const char* const end = in + raw.size();
   char* const first = work.data();
   char* out = first;
-  while (in != end) {
-    const char c = *in++;
-    if (c == '/' && in != end && *in == '/') break;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
     *out = c;
-    out += (c != ' ') & (c != '\t');
+    switch (CHAR_CLASSES[static_cast<unsigned char>(c)]) {
+    case ORDINARY:
+      ++out;
+      break;
+    case BLANK:
+      break;
+    case SLASH:
+      if (i + 1 < raw.size() && raw[i + 1] == '/') {
+        parser->raw_line = cut_at_nul(raw, i);
+        i = raw.size();
+      } else {
+        ++out;
+      }
+      break;
+    case NUL:
+      parser->raw_line = raw.substr(0, i);
+      i = raw.size();
+      break;
+    }
   }
   parser->work_line = std::string_view(first, out - first);
 }
@@ -125,6 +158,7 @@ void classify_line(Parser* parser) {
 }  // namespace
 
 void parser_open(Parser* parser, const char* path) {
+  if (parser->stream != nullptr) std::fclose(parser->stream);
   *parser = Parser{};
   // Binary mode everywhere: line ends are the parser's business, so every
   // platform reads a source alike and 0x1A is an ordinary byte.
@@ -143,7 +177,7 @@ bool parser_advance(Parser* parser) {
   const LineEnd end = read_physical_line(parser);
   if (end == NO_LINE) return false;
   parser->line_number += 1;
-  parser->raw_line = trim_line(parser->raw_line, end);
+  parser->raw_line = trim_line_end(parser->raw_line, end);
   clean_line(parser);
   classify_line(parser);
   return true;

@@ -32,6 +32,11 @@ struct Parser {
   std::string_view comp;
   std::string_view jump;
   LineKind kind = LINE_NONE;
+
+  // A run ends by exiting, but a pass that unwinds must not leak the file.
+  ~Parser() {
+    if (stream != nullptr) std::fclose(stream);
+  }
 };
 
 // Opens path for reading; ends the process when it cannot be opened.
