@@ -9,10 +9,17 @@
 #   out/      files the run must leave besides in/, or in place of them
 #   stdout, stderr, status   expected; missing means empty, empty, 0
 # "Elapsed time N ms" is masked, since the clock differs from run to run.
+# Commands that read a file tolvar wrote use `written FILE`.
+# A case that cannot be checked here calls `skip REASON`: the reason is
+# printed and the status is 77, which ctest reports as skipped.
 #
 # TOLVAR may be a command with arguments (an emulator and a binary).
-# With TOLVAR_CRLF=1, lines of standard output and of written files are
-# expected to end in CR LF, as a Windows build writes them.
+# With TOLVAR_CRLF=1 every line tolvar writes, to a file or to standard
+# output or error, must end in CR LF, as a Windows build writes them; the
+# expectations are the same texts with that line end. A case whose result
+# differs on Windows for a reason of the platform's own holds a windows/
+# folder: its stdout, stderr or status take the place of the case's, and
+# its file "why" says what differs and why.
 set -u
 tolvar_command=$1
 case_dir=$(cd "$2" && pwd)
@@ -22,8 +29,21 @@ mkdir "$work/run" "$work/expected"
 [ -d "$case_dir/in" ] && cp -a "$case_dir/in/." "$work/run/"
 [ -d "$case_dir/in" ] && cp -a "$case_dir/in/." "$work/expected/"
 
-crlf() { if [ "${TOLVAR_CRLF:-0}" = 1 ]; then sed 's/$/\r/'; else cat; fi; }
-expect_text() { if [ -f "$1" ]; then crlf <"$1"; fi; }
+windows=0
+[ "${TOLVAR_CRLF:-0}" = 1 ] && windows=1
+crlf() { if [ "$windows" = 1 ]; then sed 's/$/\r/'; else cat; fi; }
+# The expectation of one kind (stdout, stderr, status), from windows/ when
+# the platform changes it.
+expected() {
+  if [ "$windows" = 1 ] && [ -f "$case_dir/windows/$1" ]; then
+    cat "$case_dir/windows/$1"
+  elif [ -f "$case_dir/$1" ]; then
+    cat "$case_dir/$1"
+  fi
+}
+if [ "$windows" = 1 ] && [ -f "$case_dir/windows/why" ]; then
+  echo "differs on Windows: $(cat "$case_dir/windows/why")"
+fi
 
 if [ -d "$case_dir/out" ]; then
   (cd "$case_dir/out" && find . -type f) | while read -r f; do
@@ -34,10 +54,44 @@ fi
 
 (
   cd "$work/run" || exit 99
-  tolvar() { $tolvar_command "$@"; }
+  # On Windows the CR LF line ends are checked here, then taken off, so
+  # that the case's own commands see the lines as on Linux.
+  from_crlf() {
+    LC_ALL=C grep -q -v $'\r$' "$1" && echo "$2" >>"$work/crlf-errors"
+    sed 's/\r$//' "$1"
+  }
+  # A file tolvar wrote, as the case's commands read it: the lines as on
+  # Linux, their CR LF line ends checked first on Windows.
+  written() {
+    if [ "$windows" = 1 ]; then
+      from_crlf "$1" "$1 has a line without CR LF"
+    else
+      cat "$1"
+    fi
+  }
+  skip() {
+    echo "$*" >"$work/skipped"
+    exit 77
+  }
+  tolvar() {
+    if [ "$windows" = 0 ]; then
+      $tolvar_command "$@"
+      return
+    fi
+    local status
+    $tolvar_command "$@" >"$work/out.raw" 2>"$work/err.raw"
+    status=$?
+    from_crlf "$work/out.raw" "standard output has a line without CR LF"
+    from_crlf "$work/err.raw" "standard error has a line without CR LF" >&2
+    return $status
+  }
   source "$case_dir/cmd"
 ) >"$work/stdout" 2>"$work/stderr" </dev/null
 echo $? >"$work/status"
+if [ -f "$work/skipped" ]; then
+  echo "skipped $(basename "$case_dir"): $(cat "$work/skipped")"
+  exit 77
+fi
 
 failed=0
 check() {  # name actual expected
@@ -48,9 +102,17 @@ check() {  # name actual expected
   fi
 }
 sed -i 's/^Elapsed time [0-9.]* ms/Elapsed time X ms/' "$work/stdout"
-check stdout "$work/stdout" <(expect_text "$case_dir/stdout")
-check stderr "$work/stderr" <(expect_text "$case_dir/stderr" | tr -d '\r')
-check status "$work/status" <(cat "$case_dir/status" 2>/dev/null || echo 0)
+expected stdout >"$work/expected.stdout"
+expected stderr >"$work/expected.stderr"
+expected status >"$work/expected.status"
+[ -s "$work/expected.status" ] || echo 0 >"$work/expected.status"
+check stdout "$work/stdout" "$work/expected.stdout"
+check stderr "$work/stderr" "$work/expected.stderr"
+check status "$work/status" "$work/expected.status"
+if [ -s "$work/crlf-errors" ]; then
+  sort -u "$work/crlf-errors"
+  failed=1
+fi
 
 list_files() { (cd "$1" && find . -type f | sort); }
 if [ "$(list_files "$work/run")" != "$(list_files "$work/expected")" ]; then

@@ -12,17 +12,27 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$fixture" "$work/$name.asm"
 # A Windows build ends its lines in CR LF; the text before them must match.
-strip_crlf() { if [ "${TOLVAR_CRLF:-0}" = 1 ]; then sed 's/\r$//'; else cat; fi; }
+strip_crlf() {
+  if [ "${TOLVAR_CRLF:-0}" = 1 ]; then
+    if LC_ALL=C grep -q -v $'\r$' "$1"; then
+      echo "$1 has a line without CR LF" >&2
+      failed=1
+    fi
+    sed 's/\r$//' "$1"
+  else
+    cat "$1"
+  fi
+}
 cd "$work" || exit 1
 $tolvar_command "$name.asm" >stdout 2>stderr </dev/null
 status=$?
 failed=0
 [ "$status" = 255 ] || { echo "status $status, expected 255"; failed=1; }
 printf '%s\n' "$expected" >want
-strip_crlf <stderr >got
+strip_crlf stderr >got
 cmp -s got want || { echo "stderr: $(cat got)"; echo "wanted: $expected"; failed=1; }
 printf 'Assembling %s.asm to %s.hack\n' "$name" "$name" >want
-strip_crlf <stdout >got
+strip_crlf stdout >got
 cmp -s got want || { echo "stdout: $(cat got)"; failed=1; }
 [ -e "$name.hack" ] && { echo "$name.hack was written"; failed=1; }
 [ "$failed" = 0 ] && echo "ok $name"

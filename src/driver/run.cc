@@ -40,7 +40,9 @@ void print_sizes(FILE* stream, const char* lead) {
 
 void close_listing(FILE* listing, const std::string& listing_path) {
   if (listing == stdout) return;
-  const bool failed = std::ferror(listing) != 0;
+  // Flushed apart from the close: not every C library reports a failed
+  // final flush through fclose.
+  const bool failed = std::fflush(listing) != 0 || std::ferror(listing) != 0;
   if (std::fclose(listing) != 0 || failed)
     fatal_system("Could not write listing file \"%s\": ",
                  listing_path.c_str());

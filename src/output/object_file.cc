@@ -53,5 +53,8 @@ void write_object_file(const char* path, const int* words, size_t count) {
     }
   }
   write_chunk(file, chunk, used, path);
+  // Flushed apart from the close: not every C library reports a failed
+  // final flush through fclose.
+  if (std::fflush(file) != 0 || std::ferror(file)) write_failed(path);
   if (std::fclose(file) != 0) write_failed(path);
 }

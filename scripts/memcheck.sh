@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs every end-to-end case and source-error fixture with the release
+# build under valgrind's memcheck: any invalid read or write or use of an
+# uninitialised value fails the case (status 125). Memory still held at
+# exit is not reported: tolvar frees nothing on its way out, by design.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/scripts/install-deps.sh" cmake make g++ uthash-dev libgtest-dev valgrind
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$top/build" -j "$(nproc)" --target tolvar
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+memcheck="valgrind -q --error-exitcode=125 --leak-check=no --log-file=$logs/%p.log $top/build/tolvar"
+failed=()
+for case_dir in "$top"/tests/cases/*/; do
+  status=0
+  bash "$top/tests/run_case.sh" "$memcheck" "$case_dir" || status=$?
+  [ $status = 0 ] || [ $status = 77 ] || failed+=("$(basename "$case_dir")")
+done
+for fixture in "$top"/tests/errors/*.asm; do
+  bash "$top/tests/run_error.sh" "$memcheck" "$fixture" ||
+    failed+=("$(basename "$fixture")")
+done
+# valgrind writes its findings to the logs, and an empty log means none.
+find "$logs" -type f -size +0 -exec cat {} +
+if [ ${#failed[@]} -gt 0 ] || [ -n "$(find "$logs" -type f -size +0)" ]; then
+  echo "memcheck failed: ${failed[*]}"
+  exit 1
+fi
+echo "memcheck: no errors"

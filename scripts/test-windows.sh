@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Cross-compiles tolvar.exe with mingw-w64 and runs the end-to-end cases and
+# the source-error fixtures against it under Wine, expecting the Linux
+# results with CR LF line ends (see tests/run_case.sh).
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/scripts/install-deps.sh" cmake make uthash-dev \
+  g++-mingw-w64-x86-64-posix wine64
+build="$top/build-windows"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVAR_TESTS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target tolvar
+exe="$build/tolvar.exe"
+
+# Debian's wine64 package keeps its program off PATH.
+wine=$(command -v wine64 || dpkg -L wine64 | grep -m1 '/wine64$')
+export WINEDEBUG=-all
+WINEPREFIX=$(mktemp -d)
+export WINEPREFIX
+trap 'rm -rf "$WINEPREFIX"' EXIT
+# Set up the Wine prefix first, so its messages stay out of the results.
+"$wine" wineboot --init >/dev/null 2>&1 || true
+
+passed=0 skipped=0
+failed=()
+run() {  # name command...
+  local status=0
+  TOLVAR_CRLF=1 "${@:2}" || status=$?
+  case $status in
+  0) passed=$((passed + 1)) ;;
+  77) skipped=$((skipped + 1)) ;;
+  *) failed+=("$1") ;;
+  esac
+}
+for case_dir in "$top"/tests/cases/*/; do
+  run "e2e.$(basename "$case_dir")" bash "$top/tests/run_case.sh" "$wine $exe" "$case_dir"
+done
+for fixture in "$top"/tests/errors/*.asm; do
+  run "error.$(basename "$fixture" .asm)" bash "$top/tests/run_error.sh" "$wine $exe" "$fixture"
+done
+echo "Windows build under Wine: $passed passed, $skipped skipped, ${#failed[@]} failed"
+[ ${#failed[@]} -eq 0 ] || { printf 'failed: %s\n' "${failed[@]}"; exit 1; }
