@@ -44,7 +44,6 @@ SymbolEntry* find_entry(std::string_view name) {
   return entry;
 }
 
-
 unsigned char fold_case(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a')
                                 : c;
