@@ -19,17 +19,37 @@ constexpr int REFERENCES_PER_LINE = 12;
 // Longest formatted column: a separator and ten digits of an int.
 constexpr size_t COLUMN_ROOM = 16;
 
-// Right-aligned in width columns, as "%*d" writes a value of 0 or more.
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809"
+    "10111213141516171819"
+    "20212223242526272829"
+    "30313233343536373839"
+    "40414243444546474849"
+    "50515253545556575859"
+    "60616263646566676869"
+    "70717273747576777879"
+    "80818283848586878889"
+    "90919293949596979899";
+
+// Right-aligned in width columns, as "%*d" writes a value of 0 or more;
+// two digits a step, since every listing line shows one or two numbers.
 char* put_decimal(char* out, int value, int width) {
   char digits[12];
-  int n = 0;
+  char* const end = digits + sizeof digits;
+  char* first = end;
   unsigned rest = static_cast<unsigned>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  for (int i = n; i < width; ++i) *out++ = ' ';
-  while (n > 0) *out++ = digits[--n];
+  for (; rest >= 100; rest /= 100) {
+    first -= 2;
+    std::memcpy(first, DIGIT_PAIRS + 2 * (rest % 100), 2);
+  }
+  if (rest >= 10) {
+    first -= 2;
+    std::memcpy(first, DIGIT_PAIRS + 2 * rest, 2);
+  } else {
+    *--first = static_cast<char>('0' + rest);
+  }
+  for (int i = static_cast<int>(end - first); i < width; ++i) *out++ = ' ';
+  while (first != end) *out++ = *first++;
   return out;
 }
 

@@ -95,39 +95,41 @@ void clean_line(Parser* parser) {
   char* out = first;
   for (size_t i = 0; i < raw.size(); ++i) {
     const char c = raw[i];
+    const CharClass kind = CHAR_CLASSES[static_cast<unsigned char>(c)];
+    // Blanks and ordinary bytes alternate unpredictably; no branch on them.
     *out = c;
-    switch (CHAR_CLASSES[static_cast<unsigned char>(c)]) {
-    case ORDINARY:
-      ++out;
-      break;
-    case BLANK:
-      break;
-    case SLASH:
-      if (i + 1 < raw.size() && raw[i + 1] == '/') {
-        parser->raw_line = cut_at_nul(raw, i);
-        i = raw.size();
-      } else {
-        ++out;
-      }
-      break;
-    case NUL:
+    out += kind != BLANK;
+    if (kind <= BLANK) continue;
+    if (kind == NUL) {
+      out -= 1;
       parser->raw_line = raw.substr(0, i);
-      i = raw.size();
+      break;
+    }
+    if (i + 1 < raw.size() && raw[i + 1] == '/') {
+      out -= 1;
+      parser->raw_line = cut_at_nul(raw, i);
       break;
     }
   }
   parser->work_line = std::string_view(first, out - first);
 }
 
+// Compute fields are a few bytes long: a plain loop beats a call to memchr.
+size_t find_short(std::string_view text, char c) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == c) return i;
+  return std::string_view::npos;
+}
+
 // dest=comp;jump, where the first '=' and then the first ';' decide.
 void split_compute(Parser* parser, std::string_view rest) {
   parser->kind = LINE_C;
-  const size_t equals = rest.find('=');
+  const size_t equals = find_short(rest, '=');
   if (equals != std::string_view::npos) {
     parser->dest = rest.substr(0, equals);
     rest.remove_prefix(equals + 1);
   }
-  const size_t semicolon = rest.find(';');
+  const size_t semicolon = find_short(rest, ';');
   if (semicolon != std::string_view::npos) {
     parser->jump = rest.substr(semicolon + 1);
     rest = rest.substr(0, semicolon);
