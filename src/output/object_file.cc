@@ -1,5 +1,6 @@
 #include "output/output.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "common/fatal.h"
@@ -27,13 +28,21 @@ void format_word(int word, char* out) {
   out[16] = '\n';
 }
 
-[[noreturn]] void write_failed(const char* path) {
+// What reached the file before the failure is a run of lines that could
+// pass for a complete object file, so the file is emptied. file is nullptr
+// once it is closed.
+[[noreturn]] void write_failed(const char* path, FILE* file) {
+  const int reason = errno;
+  if (file != nullptr) std::fclose(file);
+  FILE* emptied = std::fopen(path, "w");
+  if (emptied != nullptr) std::fclose(emptied);
+  errno = reason;
   fatal_system("Could not write output file \"%s\": ", path);
 }
 
 void write_chunk(FILE* file, const char* chunk, size_t size,
                  const char* path) {
-  if (std::fwrite(chunk, 1, size, file) != size) write_failed(path);
+  if (std::fwrite(chunk, 1, size, file) != size) write_failed(path, file);
 }
 
 }  // namespace
@@ -55,6 +64,6 @@ void write_object_file(const char* path, const int* words, size_t count) {
   write_chunk(file, chunk, used, path);
   // Flushed apart from the close: not every C library reports a failed
   // final flush through fclose.
-  if (std::fflush(file) != 0 || std::ferror(file)) write_failed(path);
-  if (std::fclose(file) != 0) write_failed(path);
+  if (std::fflush(file) != 0 || std::ferror(file)) write_failed(path, file);
+  if (std::fclose(file) != 0) write_failed(path, nullptr);
 }
