@@ -31,26 +31,31 @@ constexpr char DIGIT_PAIRS[] =
     "80818283848586878889"
     "90919293949596979899";
 
-// Right-aligned in width columns, as "%*d" writes a value of 0 or more;
-// two digits a step, since every listing line shows one or two numbers.
+int decimal_digits(unsigned value) {
+  int digits = 1;
+  for (unsigned limit = 10; digits < 10 && value >= limit; limit *= 10)
+    ++digits;
+  return digits;
+}
+
+// Right-aligned in width columns, as "%*d" writes a value of 0 or more.
+// Every listing line shows a number or two, so the digits go straight to
+// their place, two at a time.
 char* put_decimal(char* out, int value, int width) {
-  char digits[12];
-  char* const end = digits + sizeof digits;
-  char* first = end;
   unsigned rest = static_cast<unsigned>(value);
+  const int digits = decimal_digits(rest);
+  for (int i = digits; i < width; ++i) *out++ = ' ';
+  char* const end = out + digits;
+  char* first = end;
   for (; rest >= 100; rest /= 100) {
     first -= 2;
     std::memcpy(first, DIGIT_PAIRS + 2 * (rest % 100), 2);
   }
-  if (rest >= 10) {
-    first -= 2;
-    std::memcpy(first, DIGIT_PAIRS + 2 * rest, 2);
-  } else {
-    *--first = static_cast<char>('0' + rest);
-  }
-  for (int i = static_cast<int>(end - first); i < width; ++i) *out++ = ' ';
-  while (first != end) *out++ = *first++;
-  return out;
+  if (rest >= 10)
+    std::memcpy(first - 2, DIGIT_PAIRS + 2 * rest, 2);
+  else
+    first[-1] = static_cast<char>('0' + rest);
+  return end;
 }
 
 // Upper-case hex with at least min_digits digits, as "%0*X" writes.

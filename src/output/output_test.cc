@@ -63,6 +63,22 @@ TEST_F(Listing, WideNumbersOverflowTheirColumns) {
   EXPECT_EQ(written(), "123456     1  @1\n 12345  0001  @1\n");
 }
 
+TEST_F(Listing, DecimalColumnsMatchPrintf) {
+  // Every width from one digit to ten, at both ends of each.
+  const int VALUES[] = {0,     1,      9,      10,      99,       100,
+                        999,   1000,   9999,   10000,   99999,    100000,
+                        999999, 1000000, 123456789, 1000000000, 2147483647};
+  listing_begin(stream_, RADIX_DECIMAL);
+  std::string expected;
+  for (int value : VALUES) {
+    list_line("@x", value, value, false);
+    char line[64];
+    std::snprintf(line, sizeof line, "%5d %5d  @x\n", value, value);
+    expected += line;
+  }
+  EXPECT_EQ(written(), expected);
+}
+
 void define_example_symbols() {
   symtab_define("i", 16, 0);
   for (int address : {9, 0, 4, 4}) symtab_add_reference("i", address);
