@@ -3,6 +3,7 @@
 // backward jumps, comments, blank lines and indentation.
 //
 //   generate_program LINES > prog.asm
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +33,13 @@ void line(Writer* w, const char* text) {
   w->lines_left -= 1;
 }
 
-void linef(Writer* w, const char* fmt, const char* a, long b = 0) {
+__attribute__((format(printf, 2, 3))) void linef(Writer* w, const char* fmt,
+                                                  ...) {
   char text[256];
-  std::snprintf(text, sizeof text, fmt, a, b);
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof text, fmt, args);
+  va_end(args);
   line(w, text);
 }
 
@@ -54,8 +59,8 @@ void pop_d(Writer* w) {
 
 void push_constant(Writer* w) {
   const long value = next_random(32768);
-  linef(w, "// push constant %s%ld", "", value);
-  linef(w, "    @%s%ld", "", value);
+  linef(w, "// push constant %ld", value);
+  linef(w, "    @%ld", value);
   line(w, "    D=A");
   push_d(w);
 }
@@ -65,7 +70,7 @@ void push_segment(Writer* w, const char* segment) {
   linef(w, "// push %s %ld", segment, index);
   linef(w, "    @%s", segment[0] == 'l' ? "LCL" : "ARG");
   line(w, "    D=M");
-  linef(w, "    @%s%ld", "", index);
+  linef(w, "    @%ld", index);
   line(w, "    A=D+A");
   line(w, "    D=M");
   push_d(w);
@@ -73,7 +78,7 @@ void push_segment(Writer* w, const char* segment) {
 
 void static_access(Writer* w) {
   const long index = next_random(12);
-  linef(w, "// pop static %ld", "", index);
+  linef(w, "// pop static %ld", index);
   pop_d(w);
   linef(w, "\t@%s.%ld", w->file_name.c_str(), index);
   line(w, "\tM=D");

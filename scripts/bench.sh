@@ -21,8 +21,9 @@ rounds=${BENCH_ROUNDS:-7}
 sizes=${BENCH_SIZES:-100000 1000000 5000000}
 cd "$data"
 
+# Sources are kept between runs, and made again when the generator changes.
 for n in $sizes; do
-  [ -s "p$n.asm" ] || "$generator" "$n" >"p$n.asm"
+  [ "p$n.asm" -nt "$generator" ] || "$generator" "$n" >"p$n.asm"
 done
 
 # Wall time of one run in milliseconds.

@@ -11,20 +11,12 @@ cmake --build "$top/build" -j "$(nproc)" --target tolvar
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 memcheck="valgrind -q --error-exitcode=125 --leak-check=no --log-file=$logs/%p.log $top/build/tolvar"
-failed=()
-for case_dir in "$top"/tests/cases/*/; do
-  status=0
-  bash "$top/tests/run_case.sh" "$memcheck" "$case_dir" || status=$?
-  [ $status = 0 ] || [ $status = 77 ] || failed+=("$(basename "$case_dir")")
-done
-for fixture in "$top"/tests/errors/*.asm; do
-  bash "$top/tests/run_error.sh" "$memcheck" "$fixture" ||
-    failed+=("$(basename "$fixture")")
-done
+status=0
+bash "$top/tests/run_all.sh" "$memcheck" "under memcheck" || status=$?
 # valgrind writes its findings to the logs, and an empty log means none.
 find "$logs" -type f -size +0 -exec cat {} +
-if [ ${#failed[@]} -gt 0 ] || [ -n "$(find "$logs" -type f -size +0)" ]; then
-  echo "memcheck failed: ${failed[*]}"
+if [ $status != 0 ] || [ -n "$(find "$logs" -type f -size +0)" ]; then
+  echo "memcheck failed"
   exit 1
 fi
 echo "memcheck: no errors"

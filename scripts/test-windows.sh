@@ -21,22 +21,4 @@ trap 'rm -rf "$WINEPREFIX"' EXIT
 # Set up the Wine prefix first, so its messages stay out of the results.
 "$wine" wineboot --init >/dev/null 2>&1 || true
 
-passed=0 skipped=0
-failed=()
-run() {  # name command...
-  local status=0
-  TOLVAR_CRLF=1 "${@:2}" || status=$?
-  case $status in
-  0) passed=$((passed + 1)) ;;
-  77) skipped=$((skipped + 1)) ;;
-  *) failed+=("$1") ;;
-  esac
-}
-for case_dir in "$top"/tests/cases/*/; do
-  run "e2e.$(basename "$case_dir")" bash "$top/tests/run_case.sh" "$wine $exe" "$case_dir"
-done
-for fixture in "$top"/tests/errors/*.asm; do
-  run "error.$(basename "$fixture" .asm)" bash "$top/tests/run_error.sh" "$wine $exe" "$fixture"
-done
-echo "Windows build under Wine: $passed passed, $skipped skipped, ${#failed[@]} failed"
-[ ${#failed[@]} -eq 0 ] || { printf 'failed: %s\n' "${failed[@]}"; exit 1; }
+TOLVAR_CRLF=1 bash "$top/tests/run_all.sh" "$wine $exe" "Windows build under Wine"
