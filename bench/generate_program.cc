@@ -34,7 +34,7 @@ void line(Writer* w, const char* text) {
 }
 
 __attribute__((format(printf, 2, 3))) void linef(Writer* w, const char* fmt,
-                                                  ...) {
+                                                 ...) {
   char text[256];
   va_list args;
   va_start(args, fmt);
@@ -152,26 +152,42 @@ void call(Writer* w) {
 
 void statement(Writer* w) {
   switch (next_random(8)) {
-  case 0: push_constant(w); break;
-  case 1: push_segment(w, "local"); break;
-  case 2: push_segment(w, "argument"); break;
-  case 3: static_access(w); break;
-  case 4: binary_op(w); break;
-  case 5: compare(w); break;
-  case 6: call(w); break;
-  default: next_random(2) ? loop(w) : scratch_variable(w);
+  case 0:
+    push_constant(w);
+    break;
+  case 1:
+    push_segment(w, "local");
+    break;
+  case 2:
+    push_segment(w, "argument");
+    break;
+  case 3:
+    static_access(w);
+    break;
+  case 4:
+    binary_op(w);
+    break;
+  case 5:
+    compare(w);
+    break;
+  case 6:
+    call(w);
+    break;
+  default:
+    next_random(2) ? loop(w) : scratch_variable(w);
   }
 }
 
 void function(Writer* w, long index) {
-  static const char* const classes[] = {"Main", "Foo", "Screen", "Memory",
+  static const char* const classes[] = {"Main", "Foo",      "Screen", "Memory",
                                         "Math", "Keyboard", "Output"};
   w->file_name = classes[index % 7];
   w->function = w->file_name + ".f" + std::to_string(index);
   line(w, "");
   linef(w, "// function %s 2", w->function.c_str());
   linef(w, "(%s)", w->function.c_str());
-  for (long n = 20 + next_random(40); n > 0; --n) statement(w);
+  for (long n = 20 + next_random(40); n > 0; --n)
+    statement(w);
   line(w, "// return");
   line(w, "    @LCL");
   line(w, "    D=M");
@@ -201,6 +217,7 @@ int main(int argc, char** argv) {
   line(&w, "    @R14");
   line(&w, "    A=M");
   line(&w, "    0;JMP");
-  for (long index = 0; w.lines_left > 0; ++index) function(&w, index);
+  for (long index = 0; w.lines_left > 0; ++index)
+    function(&w, index);
   return 0;
 }

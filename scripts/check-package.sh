@@ -11,7 +11,9 @@ build="$top/build"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target tolvar
 (cd "$build" && cpack -G DEB >/dev/null)
-deb="$build/tolvar_1.1_amd64.deb"
+# The package is named after the version that CMake holds.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+deb="$build/tolvar_${version}_amd64.deb"
 dpkg-deb --field "$deb" Package Version Maintainer Depends
 dpkg-deb --contents "$deb"
 

@@ -5,12 +5,14 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/install-deps.sh"
 build="$top/build"
-flags=(-DCMAKE_BUILD_TYPE=Release)
+# The tests are asked for by name: a build folder configured without them
+# (by run-example.sh, say) must not give a suite of no tests.
+flags=(-DCMAKE_BUILD_TYPE=Release -DTOLVAR_TESTS=ON)
 if [ "${TOLVAR_SANITIZE:-0}" = 1 ]; then
   build="$top/build-asan"
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_SANITIZE=ON)
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAR_SANITIZE=ON -DTOLVAR_TESTS=ON)
 fi
 cmake -S "$top" -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure --no-tests=error -j "$(nproc)"

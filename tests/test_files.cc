@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "symtab/symtab.h"
+
 namespace {
 
 std::string scratch_folder() {
@@ -20,13 +22,14 @@ std::string scratch_folder() {
 
 }  // namespace
 
-std::string write_temp_file(std::string_view content) {
+Source memory_source(std::string_view text) {
+  return Source{"memory.asm", text.data(), text.size()};
+}
+
+std::string scratch_path(std::string_view suffix) {
   static int serial = 0;
-  const std::string path =
-      scratch_folder() + "/source" + std::to_string(++serial) + ".asm";
-  std::ofstream out(path, std::ios::binary);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  return path;
+  return scratch_folder() + "/file" + std::to_string(++serial) +
+         std::string(suffix);
 }
 
 std::string read_stream(FILE* stream) {
@@ -45,4 +48,14 @@ std::string read_file(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+void define_symbol(std::string_view name, int value, uint32_t flags) {
+  Symbol* symbol = symtab_intern(name);
+  symbol->value = value;
+  symbol->flags = flags;
+}
+
+void add_reference(std::string_view name, int address) {
+  symbol_add_reference(symtab_intern(name), address);
 }

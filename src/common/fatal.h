@@ -19,6 +19,11 @@
 // Ends the process with status 255 and no message.
 [[noreturn]] void out_of_memory();
 
+// Set by the owner of a buffer of output: called before a failure's
+// message and before standard output is flushed, so that what the run
+// wrote comes out before the message, in the order it was written.
+void fatal_set_flush(void (*flush)());
+
 #ifdef TOLVAR_FUZZ
 // Only the fuzzing build: there the end of the process is thrown instead,
 // so that one process can try many inputs.

@@ -33,7 +33,9 @@ void int_array_push(IntArray* array, int value) {
   utarray_push_back(array, &value);
 }
 
-size_t int_array_size(const IntArray* array) { return utarray_len(array); }
+size_t int_array_size(const IntArray* array) {
+  return utarray_len(array);
+}
 
 int* int_array_data(IntArray* array) {
   return reinterpret_cast<int*>(array->d);
@@ -51,7 +53,9 @@ const int* int_array_next(const IntArray* array, const int* position) {
   return static_cast<const int*>(utarray_next(array, position));
 }
 
-void int_array_sort(IntArray* array) { utarray_sort(array, compare_ints); }
+void int_array_sort(IntArray* array) {
+  utarray_sort(array, compare_ints);
+}
 
 void int_array_truncate(IntArray* array, size_t size) {
   if (size < utarray_len(array)) utarray_resize(array, size);

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* VERSION = "1.1";
+constexpr const char* VERSION = TOLVAR_VERSION;
 
 void read_listing_letters(const char* letters, RunOptions* options) {
   options->listing = true;

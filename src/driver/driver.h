@@ -6,19 +6,36 @@
 #include <string_view>
 
 #include "output/output.h"
+#include "reader/reader.h"
 
 // What the command line asked for; all off when the arguments are read.
 struct RunOptions {
-  bool listing;     // any -l option
-  bool to_stdout;   // -l...o: the listing goes to standard output
+  bool listing;        // any -l option
+  bool to_stdout;      // -l...o: the listing goes to standard output
   ListingRadix radix;  // -l...d or -l...h, the last letter winning
-  bool quiet;       // -q: no status lines
-  bool statistics;  // -s: the statistics report at the end
+  bool quiet;          // -q: no status lines
+  bool statistics;     // -s: the statistics report at the end
+};
+
+// The files a run writes besides standard output; listing is empty unless
+// the listing goes to a file.
+struct RunPaths {
+  std::string object;
+  std::string listing;
 };
 
 // Runs the whole assembly; returns 0, since every failure ends the process
 // with status 255 before it could return.
 int run_assembler(int argc, char** argv);
+
+// The phases of a run, once the command line is read and the names are
+// checked, in their fixed order: listing created, source assembled and
+// resolved, object file written, then listing, size lines and statistics.
+void run_phases(const RunOptions& options, const Source& source,
+                const RunPaths& paths);
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed.
+void open_missing_standard_streams();
 
 // Writes the usage text to standard output and ends the process with 255.
 [[noreturn]] void print_usage();

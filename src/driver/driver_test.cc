@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
 #include <vector>
 
 namespace {
@@ -30,8 +35,8 @@ TEST(DerivePath, ReplacesTheExtensionOfTheLastComponent) {
 RunOptions read(std::vector<const char*> args) {
   args.insert(args.begin(), "tolvar");
   RunOptions options;
-  read_arguments(static_cast<int>(args.size()),
-                 const_cast<char**>(args.data()), &options);
+  read_arguments(static_cast<int>(args.size()), const_cast<char**>(args.data()),
+                 &options);
   return options;
 }
 
@@ -43,11 +48,26 @@ TEST(Arguments, ListingLetters) {
   EXPECT_TRUE(all.listing && all.to_stdout && all.quiet && all.statistics);
   EXPECT_EQ(all.radix, RADIX_HEX);
   const RunOptions none = read({"p.asm"});
-  EXPECT_FALSE(none.listing || none.to_stdout || none.quiet ||
-               none.statistics);
+  EXPECT_FALSE(none.listing || none.to_stdout || none.quiet || none.statistics);
+}
+
+// The text as a pattern that matches only itself.
+std::string literal(std::string_view text) {
+  std::string pattern;
+  for (char c : text) {
+    if (std::strchr(".[]()*+?{}|^$\\", c) != nullptr) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
 }
 
 TEST(ArgumentsDeathTest, WrongCommandLinesPrintUsage) {
+  const std::string usage =
+      "^" +
+      literal(std::string("tolvar -- One-Pass Hack assembler for Nand2Tetris "
+                          "-- version ") +
+              TOLVAR_VERSION + "\n\nusage: tolvar [options] source-file\n") +
+      "(.|\n)*" + literal("    Output file will be source-file.hack\n") + "$";
   const std::vector<std::vector<const char*>> CASES = {
       {},
       {"-l"},
@@ -59,8 +79,14 @@ TEST(ArgumentsDeathTest, WrongCommandLinesPrintUsage) {
       {"-", "prog.asm"},
       {"-q"},
   };
+  // Standard output is sent to standard error, where the matcher sees it.
   for (const auto& c : CASES) {
-    EXPECT_EXIT(read(c), testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          read(c);
+        },
+        testing::ExitedWithCode(255), usage);
   }
 }
 
@@ -68,9 +94,10 @@ TEST(Statistics, PercentRoundsHalfUp) {
   const struct {
     int64_t part, whole, percent;
   } CASES[] = {
-      {1, 3, 33},  {2, 3, 67}, {1, 2, 50}, {1, 8, 13},
-      {0, 0, 0},   {5, 0, 0},  {7, 7, 100},
-      {30000000, 30000000, 100},  // beyond 32-bit products
+      {1, 3, 33},  {2, 3, 67},
+      {1, 2, 50},  {1, 8, 13},
+      {0, 0, 0},   {5, 0, 0},
+      {7, 7, 100}, {30000000, 30000000, 100},  // beyond 32-bit products
   };
   for (const auto& c : CASES) {
     SCOPED_TRACE(c.part);

@@ -17,7 +17,9 @@ double elapsed_ms() {
 
 }  // namespace
 
-void statistics_start() { start_reading = std::chrono::steady_clock::now(); }
+void statistics_start() {
+  start_reading = std::chrono::steady_clock::now();
+}
 
 int64_t percent_of(int64_t part, int64_t whole) {
   if (whole == 0) return 0;

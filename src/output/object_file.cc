@@ -40,8 +40,7 @@ void format_word(int word, char* out) {
   fatal_system("Could not write output file \"%s\": ", path);
 }
 
-void write_chunk(FILE* file, const char* chunk, size_t size,
-                 const char* path) {
+void write_chunk(FILE* file, const char* chunk, size_t size, const char* path) {
   if (std::fwrite(chunk, 1, size, file) != size) write_failed(path, file);
 }
 

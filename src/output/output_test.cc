@@ -11,20 +11,17 @@ namespace {
 
 class Listing : public testing::Test {
  protected:
-  void SetUp() override {
-    stream_ = std::tmpfile();
-    ASSERT_NE(stream_, nullptr);
-    symtab_init();
-  }
-  void TearDown() override {
-    std::fclose(stream_);
-    symtab_reset();
+  void SetUp() override { symtab_init(); }
+  void TearDown() override { symtab_reset(); }
+  void open(ListingRadix radix) {
+    path_ = scratch_path(".lst");
+    listing_open(path_.c_str(), radix);
   }
   std::string written() {
-    listing_end();
-    return read_stream(stream_);
+    listing_close();
+    return read_file(path_);
   }
-  FILE* stream_ = nullptr;
+  std::string path_;
 };
 
 TEST_F(Listing, LineColumnsFollowTheRadix) {
@@ -44,8 +41,7 @@ TEST_F(Listing, LineColumnsFollowTheRadix) {
   };
   for (const auto& c : CASES) {
     SCOPED_TRACE(c.radix);
-    std::rewind(stream_);
-    listing_begin(stream_, c.radix);
+    open(c.radix);
     list_line("", NO_VALUE, NO_VALUE, false);
     list_line("// add", NO_VALUE, NO_VALUE, false);
     list_line("@2", 0, 2, false);
@@ -56,19 +52,21 @@ TEST_F(Listing, LineColumnsFollowTheRadix) {
 }
 
 TEST_F(Listing, WideNumbersOverflowTheirColumns) {
-  listing_begin(stream_, RADIX_DEFAULT);
+  open(RADIX_DEFAULT);
   list_line("@1", 123456, 1, false);
-  listing_begin(stream_, RADIX_HEX);
+  EXPECT_EQ(written(), "123456     1  @1\n");
+  open(RADIX_HEX);
   list_line("@1", 0x12345, 1, false);
-  EXPECT_EQ(written(), "123456     1  @1\n 12345  0001  @1\n");
+  EXPECT_EQ(written(), " 12345  0001  @1\n");
 }
 
 TEST_F(Listing, DecimalColumnsMatchPrintf) {
   // Every width from one digit to ten, at both ends of each.
-  const int VALUES[] = {0,     1,      9,      10,      99,       100,
-                        999,   1000,   9999,   10000,   99999,    100000,
-                        999999, 1000000, 123456789, 1000000000, 2147483647};
-  listing_begin(stream_, RADIX_DECIMAL);
+  const int VALUES[] = {0,          1,         9,      10,      99,
+                        100,        999,       1000,   9999,    10000,
+                        99999,      100000,    999999, 1000000, 123456789,
+                        1000000000, 2147483647};
+  open(RADIX_DECIMAL);
   std::string expected;
   for (int value : VALUES) {
     list_line("@x", value, value, false);
@@ -80,16 +78,18 @@ TEST_F(Listing, DecimalColumnsMatchPrintf) {
 }
 
 void define_example_symbols() {
-  symtab_define("i", 16, 0);
-  for (int address : {9, 0, 4, 4}) symtab_add_reference("i", address);
-  symtab_define("LOOP", 2, SYM_CODE);
-  for (int address : {11, 2, 2}) symtab_add_reference("LOOP", address);
-  symtab_add_reference("R0", 3);
+  define_symbol("i", 16, 0);
+  for (int address : {9, 0, 4, 4})
+    add_reference("i", address);
+  define_symbol("LOOP", 2, SYM_CODE);
+  for (int address : {11, 2, 2})
+    add_reference("LOOP", address);
+  add_reference("R0", 3);
 }
 
 TEST_F(Listing, SymbolsInDecimal) {
   define_example_symbols();
-  listing_begin(stream_, RADIX_DEFAULT);
+  open(RADIX_DEFAULT);
   write_symbol_listing();
   EXPECT_EQ(written(),
             "\nData Symbols\n\n"
@@ -104,7 +104,7 @@ TEST_F(Listing, SymbolsInDecimal) {
 
 TEST_F(Listing, SymbolsInHex) {
   define_example_symbols();
-  listing_begin(stream_, RADIX_HEX);
+  open(RADIX_HEX);
   write_symbol_listing();
   EXPECT_EQ(written(),
             "\nData Symbols\n\n"
@@ -118,10 +118,10 @@ TEST_F(Listing, SymbolsInHex) {
 }
 
 TEST_F(Listing, ReferencesWrapAfterTwelve) {
-  symtab_define("x", 16, 0);
+  define_symbol("x", 16, 0);
   for (int address = 0; address < 25; ++address)
-    symtab_add_reference("x", address);
-  listing_begin(stream_, RADIX_DEFAULT);
+    add_reference("x", address);
+  open(RADIX_DEFAULT);
   write_symbol_listing();
   const std::string refs =
       "   16 D  x\n"
@@ -134,7 +134,7 @@ TEST_F(Listing, ReferencesWrapAfterTwelve) {
 }
 
 TEST(ObjectFile, OneLineOfSixteenDigitsPerWord) {
-  const std::string path = write_temp_file("") + ".hack";
+  const std::string path = scratch_path(".hack");
   const int words[] = {21, 0xEA87, 0xFC10, NO_VALUE, 0x1FFFF};
   write_object_file(path.c_str(), words, std::size(words));
   EXPECT_EQ(read_file(path),

@@ -50,8 +50,8 @@ LineEnd read_physical_line(Parser* parser) {
     if (fill_buffer(parser)) continue;
     if (available == 0) return NO_LINE;
     // The refill may have moved the line to the front of the buffer.
-    parser->raw_line = std::string_view(
-        parser->buffer.data() + parser->buffer_pos, available);
+    parser->raw_line =
+        std::string_view(parser->buffer.data() + parser->buffer_pos, available);
     parser->buffer_pos = parser->buffer_end;
     return ENDS_AT_EOF;
   }
@@ -66,8 +66,7 @@ std::string_view trim_line_end(std::string_view line, LineEnd end) {
 
 // A byte 0 ends the text the way a C string would.
 std::string_view cut_at_nul(std::string_view line, size_t from) {
-  const void* nul =
-      std::memchr(line.data() + from, '\0', line.size() - from);
+  const void* nul = std::memchr(line.data() + from, '\0', line.size() - from);
   if (nul == nullptr) return line;
   return line.substr(0, static_cast<const char*>(nul) - line.data());
 }
@@ -159,14 +158,22 @@ void classify_line(Parser* parser) {
 
 }  // namespace
 
-void parser_open(Parser* parser, const char* path) {
+void parser_open(Parser* parser, const Source& source) {
   if (parser->stream != nullptr) std::fclose(parser->stream);
   *parser = Parser{};
+  if (source.text != nullptr) {
+    // Text in memory is the buffer after its one and only fill; one spare
+    // byte keeps the buffer's storage real when the text is empty.
+    parser->buffer.resize(source.size + 1);
+    std::memcpy(parser->buffer.data(), source.text, source.size);
+    parser->buffer_end = source.size;
+    return;
+  }
   // Binary mode everywhere: line ends are the parser's business, so every
   // platform reads a source alike and 0x1A is an ordinary byte.
-  parser->stream = std::fopen(path, "rb");
+  parser->stream = std::fopen(source.path, "rb");
   if (parser->stream == nullptr)
-    fatal_system("Could not open input file \"%s\": ", path);
+    fatal_system("Could not open input file \"%s\": ", source.path);
   parser->buffer.resize(READ_CHUNK);
 }
 
@@ -185,11 +192,21 @@ bool parser_advance(Parser* parser) {
   return true;
 }
 
-LineKind parser_line_kind(const Parser* parser) { return parser->kind; }
-std::string_view parser_symbol(const Parser* parser) { return parser->symbol; }
-std::string_view parser_dest(const Parser* parser) { return parser->dest; }
-std::string_view parser_comp(const Parser* parser) { return parser->comp; }
-std::string_view parser_jump(const Parser* parser) { return parser->jump; }
+LineKind parser_line_kind(const Parser* parser) {
+  return parser->kind;
+}
+std::string_view parser_symbol(const Parser* parser) {
+  return parser->symbol;
+}
+std::string_view parser_dest(const Parser* parser) {
+  return parser->dest;
+}
+std::string_view parser_comp(const Parser* parser) {
+  return parser->comp;
+}
+std::string_view parser_jump(const Parser* parser) {
+  return parser->jump;
+}
 
 std::string_view parser_clean_text(const Parser* parser) {
   return parser->work_line;

@@ -14,20 +14,37 @@ struct Line {
   int64_t number;
 };
 
-std::vector<Line> parse_all(std::string_view source) {
-  const std::string path = write_temp_file(source);
+std::vector<Line> parse_lines(const Source& source) {
   Parser parser;
-  parser_open(&parser, path.c_str());
+  parser_open(&parser, source);
   std::vector<Line> lines;
   while (parser_has_more(&parser) && parser_advance(&parser)) {
-    lines.push_back({parser_line_kind(&parser),
-                     std::string(parser_symbol(&parser)),
-                     std::string(parser_dest(&parser)),
-                     std::string(parser_comp(&parser)),
-                     std::string(parser_jump(&parser)),
-                     std::string(parser_line_text(&parser)),
-                     parser_line_number(&parser)});
+    lines.push_back(
+        {parser_line_kind(&parser), std::string(parser_symbol(&parser)),
+         std::string(parser_dest(&parser)), std::string(parser_comp(&parser)),
+         std::string(parser_jump(&parser)),
+         std::string(parser_line_text(&parser)), parser_line_number(&parser)});
   }
+  return lines;
+}
+
+bool operator==(const Line& a, const Line& b) {
+  return a.kind == b.kind && a.symbol == b.symbol && a.dest == b.dest &&
+         a.comp == b.comp && a.jump == b.jump && a.text == b.text &&
+         a.number == b.number;
+}
+
+// The lines of the text held in memory, which must be the lines of the same
+// bytes read from a file.
+std::vector<Line> parse_all(std::string_view text) {
+  const std::string path = scratch_path(".asm");
+  FILE* file = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(file, nullptr);
+  if (file == nullptr) return {};
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  const std::vector<Line> lines = parse_lines(memory_source(text));
+  EXPECT_TRUE(lines == parse_lines(Source{path.c_str(), nullptr, 0}));
   return lines;
 }
 
@@ -90,7 +107,9 @@ TEST(Parser, LastLineWithoutLineEndKeepsItsText) {
   }
 }
 
-TEST(Parser, EmptyFileHasNoLines) { EXPECT_TRUE(parse_all("").empty()); }
+TEST(Parser, EmptyFileHasNoLines) {
+  EXPECT_TRUE(parse_all("").empty());
+}
 
 TEST(Parser, LineEnds) {
   // CR LF is one line end; any other CR is text.
@@ -110,8 +129,7 @@ TEST(Parser, LineEnds) {
 }
 
 TEST(Parser, ByteZeroEndsTheLineText) {
-  const std::vector<Line> lines =
-      parse_all(std::string("@7\0junk\nD=A\n", 12));
+  const std::vector<Line> lines = parse_all(std::string("@7\0junk\nD=A\n", 12));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].symbol, "7");
   EXPECT_EQ(lines[0].text, "@7");
@@ -141,7 +159,7 @@ TEST(Parser, LongLinesStayWhole) {
 
 TEST(ParserDeathTest, MissingSourceIsReported) {
   Parser parser;
-  EXPECT_EXIT(parser_open(&parser, "/nonexistent/prog.asm"),
+  EXPECT_EXIT(parser_open(&parser, Source{"/nonexistent/prog.asm", nullptr, 0}),
               testing::ExitedWithCode(255),
               "^Could not open input file \"/nonexistent/prog.asm\": No such "
               "file or directory\n$");

@@ -14,7 +14,16 @@ enum LineKind {
   LINE_LABEL = 3,  // begins with '('
 };
 
-// Reads one source file line by line. A physical line is one line, whatever
+// Where a pass reads its lines: the file at path, or, when text is not
+// nullptr, size bytes held in memory (path then only names them). Both are
+// read by the same line rules.
+struct Source {
+  const char* path;
+  const char* text;
+  size_t size;
+};
+
+// Reads one source line by line. A physical line is one line, whatever
 // its length: the buffer grows until it holds the whole line. The text and
 // field views point into the buffers and are invalidated by the next
 // parser_advance.
@@ -39,8 +48,9 @@ struct Parser {
   }
 };
 
-// Opens path for reading; ends the process when it cannot be opened.
-void parser_open(Parser* parser, const char* path);
+// Opens the source for reading; ends the process when its file cannot be
+// opened.
+void parser_open(Parser* parser, const Source& source);
 
 // False once the end of the source has been reached.
 bool parser_has_more(const Parser* parser);

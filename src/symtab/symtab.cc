@@ -26,14 +26,29 @@ struct Predefined {
 constexpr uint32_t HIDDEN = SYM_PREDEFINED | SYM_UNLISTED;
 
 constexpr Predefined PREDEFINED[] = {
-    {"SP", 0, HIDDEN},         {"LCL", 1, HIDDEN},   {"ARG", 2, HIDDEN},
-    {"THIS", 3, HIDDEN},       {"THAT", 4, HIDDEN},  {"R0", 0, HIDDEN},
-    {"R1", 1, HIDDEN},         {"R2", 2, HIDDEN},    {"R3", 3, HIDDEN},
-    {"R4", 4, HIDDEN},         {"R5", 5, HIDDEN},    {"R6", 6, HIDDEN},
-    {"R7", 7, HIDDEN},         {"R8", 8, HIDDEN},    {"R9", 9, HIDDEN},
-    {"R10", 10, HIDDEN},       {"R11", 11, HIDDEN},  {"R12", 12, HIDDEN},
-    {"R13", 13, HIDDEN},       {"R14", 14, HIDDEN},  {"R15", 15, HIDDEN},
-    {"SCREEN", 16384, SYM_PREDEFINED}, {"KBD", 24576, SYM_PREDEFINED},
+    {"SP", 0, HIDDEN},
+    {"LCL", 1, HIDDEN},
+    {"ARG", 2, HIDDEN},
+    {"THIS", 3, HIDDEN},
+    {"THAT", 4, HIDDEN},
+    {"R0", 0, HIDDEN},
+    {"R1", 1, HIDDEN},
+    {"R2", 2, HIDDEN},
+    {"R3", 3, HIDDEN},
+    {"R4", 4, HIDDEN},
+    {"R5", 5, HIDDEN},
+    {"R6", 6, HIDDEN},
+    {"R7", 7, HIDDEN},
+    {"R8", 8, HIDDEN},
+    {"R9", 9, HIDDEN},
+    {"R10", 10, HIDDEN},
+    {"R11", 11, HIDDEN},
+    {"R12", 12, HIDDEN},
+    {"R13", 13, HIDDEN},
+    {"R14", 14, HIDDEN},
+    {"R15", 15, HIDDEN},
+    {"SCREEN", 16384, SYM_PREDEFINED},
+    {"KBD", 24576, SYM_PREDEFINED},
 };
 
 SymbolEntry* find_entry(std::string_view name) {
@@ -45,8 +60,7 @@ SymbolEntry* find_entry(std::string_view name) {
 }
 
 unsigned char fold_case(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a')
-                                : c;
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
 }
 
 // Byte order with capitals folded, the shorter name first on a common prefix.
@@ -69,6 +83,17 @@ int compare_names(const SymbolEntry* a, const SymbolEntry* b) {
   return a->name.compare(b->name) < 0 ? -1 : 1;
 }
 
+// Appends a new record without looking for one of the same name.
+SymbolEntry* add_entry(std::string_view name) {
+  SymbolEntry* entry = new SymbolEntry;
+  entry->name.assign(name.data(), name.size());
+  entry->value = NO_VALUE;
+  entry->flags = SYM_UNRESOLVED;
+  entry->references = nullptr;
+  HASH_ADD_KEYPTR(hh, symbols, entry->name.data(), entry->name.size(), entry);
+  return entry;
+}
+
 }  // namespace
 
 void symtab_reset() {
@@ -84,40 +109,15 @@ void symtab_reset() {
 void symtab_init() {
   symtab_reset();
   for (const Predefined& p : PREDEFINED) {
-    Symbol* symbol = symtab_add(p.name);
+    Symbol* symbol = add_entry(p.name);
     symbol->value = p.value;
     symbol->flags = p.flags;
   }
 }
 
-int symtab_value(std::string_view name) {
-  const SymbolEntry* entry = find_entry(name);
-  return entry != nullptr ? entry->value : NO_VALUE;
-}
-
-Symbol* symtab_add(std::string_view name) {
-  SymbolEntry* entry = new SymbolEntry;
-  entry->name.assign(name.data(), name.size());
-  entry->value = NO_VALUE;
-  entry->flags = SYM_UNRESOLVED;
-  entry->references = nullptr;
-  HASH_ADD_KEYPTR(hh, symbols, entry->name.data(), entry->name.size(), entry);
-  return entry;
-}
-
-void symtab_define(std::string_view name, int value, uint32_t flags) {
-  Symbol* symbol = symtab_intern(name);
-  symbol->value = value;
-  symbol->flags = flags;
-}
-
-void symtab_add_reference(std::string_view name, int address) {
-  symbol_add_reference(symtab_intern(name), address);
-}
-
 Symbol* symtab_intern(std::string_view name) {
   Symbol* symbol = find_entry(name);
-  return symbol != nullptr ? symbol : symtab_add(name);
+  return symbol != nullptr ? symbol : add_entry(name);
 }
 
 void symbol_add_reference(Symbol* symbol, int address) {
@@ -125,7 +125,9 @@ void symbol_add_reference(Symbol* symbol, int address) {
   int_array_push(symbol->references, address);
 }
 
-Symbol* symtab_first() { return symbols; }
+Symbol* symtab_first() {
+  return symbols;
+}
 
 Symbol* symtab_next(const Symbol* symbol) {
   return static_cast<SymbolEntry*>(
@@ -141,7 +143,9 @@ const int* symbol_next_reference(const Symbol* symbol, const int* position) {
   return int_array_next(symbol->references, position);
 }
 
-void symtab_sort_by_name() { HASH_SRT(hh, symbols, compare_names); }
+void symtab_sort_by_name() {
+  HASH_SRT(hh, symbols, compare_names);
+}
 
 void symbol_normalize_references(Symbol* symbol) {
   IntArray* refs = symbol->references;

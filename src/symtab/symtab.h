@@ -31,21 +31,12 @@ void symtab_init();
 // Releases every record, leaving the table empty.
 void symtab_reset();
 
-// NO_VALUE when the name is unknown or has no value yet.
-int symtab_value(std::string_view name);
-
-// Appends a new record without looking for one of the same name.
-Symbol* symtab_add(std::string_view name);
-
-// Sets the value and flags of the named record, adding it if needed.
-void symtab_define(std::string_view name, int value, uint32_t flags);
-
-// Records a reference at address, adding the record if needed.
-void symtab_add_reference(std::string_view name, int address);
-
-// The named record, added without a value if there is none: one lookup
-// where a pass would otherwise ask for the value and then add to it.
+// The named record, added without a value, without flags and at the end
+// of the table order if there is none: the one lookup a pass makes for a
+// name, whether it reads the value, defines it or records a use.
 Symbol* symtab_intern(std::string_view name);
+
+// Records a use of the symbol at a ROM address.
 void symbol_add_reference(Symbol* symbol, int address);
 
 // Walk in table order: insertion order until symtab_sort_by_name.

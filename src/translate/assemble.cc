@@ -4,6 +4,7 @@
 #include "output/output.h"
 #include "reader/reader.h"
 #include "symtab/symtab.h"
+#include "translate/translate_internal.h"
 
 namespace {
 
@@ -15,12 +16,18 @@ constexpr int C_INSTRUCTION = 0xE000;
 
 int current_address = 0;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // %.*s takes an int length; names are never near that long in practice.
-int length_of(std::string_view text) { return static_cast<int>(text.size()); }
+int length_of(std::string_view text) {
+  return static_cast<int>(text.size());
+}
 
 [[noreturn]] void reject_number(std::string_view text, int64_t line) {
   fatal_at_line(line, "\"%.*s\" is not a valid number.\n", length_of(text),
@@ -66,8 +73,8 @@ int a_word(const Parser* parser, PassMode mode) {
 int field_bits(int bits, const char* field, std::string_view text,
                int64_t line) {
   if (bits < 0)
-    fatal_at_line(line, "unknown %s field \"%.*s\".\n", field,
-                  length_of(text), text.data());
+    fatal_at_line(line, "unknown %s field \"%.*s\".\n", field, length_of(text),
+                  text.data());
   return bits;
 }
 
@@ -148,12 +155,22 @@ bool is_valid_symbol_name(std::string_view text) {
   return true;
 }
 
-void assemble_pass(const char* path, PassMode mode) {
+void translate_reset() {
+  run_counters_reset();
+  code_buffer_reset();
+  compute_words_reset();
+  resolve_reset();
+  current_address = 0;
+}
+
+void assemble_pass(const Source& source, PassMode mode) {
   Parser parser;
-  parser_open(&parser, path);
+  parser_open(&parser, source);
   current_address = 0;
   while (parser_has_more(&parser) && parser_advance(&parser))
     handle_line(&parser, mode);
 }
 
-int rom_address() { return current_address; }
+int rom_address() {
+  return current_address;
+}

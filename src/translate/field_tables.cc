@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/fatal.h"
+#include "translate/translate_internal.h"
 
 #define uthash_fatal(msg) out_of_memory()
 #include <uthash.h>
@@ -95,7 +96,9 @@ struct KnownWord {
 
 KnownWord* known_words = nullptr;
 
-int shifted(int bits, int shift) { return bits < 0 ? bits : bits << shift; }
+int shifted(int bits, int shift) {
+  return bits < 0 ? bits : bits << shift;
+}
 
 }  // namespace
 
@@ -107,7 +110,9 @@ int comp_bits(std::string_view text) {
   return shifted(lookup(&comp_table, text), 6);
 }
 
-int jump_bits(std::string_view text) { return lookup(&jump_table, text); }
+int jump_bits(std::string_view text) {
+  return lookup(&jump_table, text);
+}
 
 int known_compute_word(std::string_view text) {
   KnownWord* known = nullptr;
@@ -120,4 +125,13 @@ void remember_compute_word(std::string_view text, int word) {
   KnownWord* known = new KnownWord{std::string(text), word, {}};
   HASH_ADD_KEYPTR(hh, known_words, known->text.data(), known->text.size(),
                   known);
+}
+
+void compute_words_reset() {
+  KnownWord* known;
+  KnownWord* next;
+  HASH_ITER(hh, known_words, known, next) {
+    HASH_DEL(known_words, known);
+    delete known;
+  }
 }

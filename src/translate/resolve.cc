@@ -1,6 +1,7 @@
 #include "translate/translate.h"
 
 #include "symtab/symtab.h"
+#include "translate/translate_internal.h"
 
 namespace {
 
@@ -32,4 +33,10 @@ void resolve_symbols() {
   }
 }
 
-int ram_next() { return next_free; }
+int ram_next() {
+  return next_free;
+}
+
+void resolve_reset() {
+  next_free = FIRST_VARIABLE_ADDRESS;
+}

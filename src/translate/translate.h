@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "reader/reader.h"
+
 enum PassMode {
   PASS_ASSEMBLE = 0,  // builds the code buffer and defines labels
   PASS_LIST = 1,      // writes the listing and records every reference
@@ -26,15 +28,12 @@ struct RunCounters {
 
 RunCounters* run_counters();
 
-// Adds one to a counter of run_counters() while counting is on.
-void run_count(int64_t* counter);
-
-// Empties the code buffer and the counters; the symbol table is the
-// symtab's own to reset.
+// Empties the code buffer, the counters and every other piece of the
+// module's state; the symbol table is the symtab's own to reset.
 void translate_reset();
 
 // Reads the source once; the first error ends the process.
-void assemble_pass(const char* path, PassMode mode);
+void assemble_pass(const Source& source, PassMode mode);
 
 // Gives each symbol without a value the next RAM address from 16, in table
 // order, and patches every recorded forward reference.
@@ -45,26 +44,18 @@ int dest_bits(std::string_view text);
 int comp_bits(std::string_view text);
 int jump_bits(std::string_view text);
 
-// A compute line's word by its cleaned text, once it has been encoded
-// without error; -1 for a text not seen yet.
-int known_compute_word(std::string_view text);
-void remember_compute_word(std::string_view text, int word);
-
 // Letters, '_', '.', '$', ':' anywhere; digits after the first character.
 bool is_valid_symbol_name(std::string_view text);
 
-// The running address of the last pass; after it, the code size.
+// The running address of the last pass.
 int rom_address();
 
 // The next free data address; after resolution, the data size.
 int ram_next();
 
-// The assembled words; a word's index is its ROM address.
+// The assembled words; a word's index is its ROM address, and their count
+// is the code size.
 const int* code_words();
 size_t code_size();
-
-// For the passes: append a word, or overwrite one that exists.
-void code_append(int word);
-void code_set(size_t address, int word);
 
 #endif  // TRANSLATE_TRANSLATE_H_

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "output/output.h"
 #include "symtab/symtab.h"
 #include "test_files.h"
 
@@ -22,7 +25,7 @@ class Translate : public testing::Test {
 
 // Runs the assemble pass and resolution over source.
 std::vector<int> assemble_text(std::string_view source) {
-  assemble_pass(write_temp_file(source).c_str(), PASS_ASSEMBLE);
+  assemble_pass(memory_source(source), PASS_ASSEMBLE);
   resolve_symbols();
   return std::vector<int>(code_words(), code_words() + code_size());
 }
@@ -55,9 +58,10 @@ TEST(SymbolNames, AllowedCharacters) {
     const char* name;
     bool valid;
   } CASES[] = {
-      {"LOOP", true},    {"a_b.c$d:e", true}, {"x9", true},   {"_1", true},
-      {"a-b", false},    {"a+b", false},      {"9x", false},  {"\x80x", false},
-      {"caf\xc3\xa9", false}, {"a b", false},
+      {"LOOP", true}, {"a_b.c$d:e", true}, {"x9", true},
+      {"_1", true},   {"a-b", false},      {"a+b", false},
+      {"9x", false},  {"\x80x", false},    {"caf\xc3\xa9", false},
+      {"a b", false},
   };
   for (const auto& c : CASES) {
     SCOPED_TRACE(c.name);
@@ -77,15 +81,15 @@ TEST_F(Translate, AssemblesEveryKindOfLine) {
       "@R5\n"
       "(END)\n"
       "@END\n");
-  EXPECT_EQ(words, (std::vector<int>{21, 123, 32767, 0xFC10, 0xFCA8, 0xEA87, 5,
-                                     7}));
+  EXPECT_EQ(words,
+            (std::vector<int>{21, 123, 32767, 0xFC10, 0xFCA8, 0xEA87, 5, 7}));
   EXPECT_EQ(rom_address(), 8);
   EXPECT_EQ(ram_next(), 16);
 }
 
 TEST_F(Translate, VariablesTakeRamInOrderOfFirstUse) {
-  const std::vector<int> words = assemble_text(
-      "@sum\n@LOOP\n@i\n(LOOP)\n@i\n@sum\n@LOOP\n@LOOP\n");
+  const std::vector<int> words =
+      assemble_text("@sum\n@LOOP\n@i\n(LOOP)\n@i\n@sum\n@LOOP\n@LOOP\n");
   // LOOP is forward referenced, so it sits between sum and i in table order
   // but keeps its ROM address.
   EXPECT_EQ(words, (std::vector<int>{16, 3, 17, 17, 16, 3, 3}));
@@ -116,13 +120,14 @@ TEST_F(Translate, EmptySourceGivesNoCode) {
 TEST_F(Translate, LabelsMayUseAnyText) {
   const std::vector<int> words = assemble_text("(3)\n@3\n(a-b)\n()\n@1\n");
   EXPECT_EQ(words, (std::vector<int>{3, 1}));
-  EXPECT_EQ(symtab_value("a-b"), 1);
-  EXPECT_EQ(symtab_value(""), 1);
+  EXPECT_EQ(symtab_intern("a-b")->value, 1);
+  EXPECT_EQ(symtab_intern("")->value, 1);
 }
 
 TEST_F(Translate, VariablesRunPastTheScreen) {
   std::string source;
-  for (int i = 0; i < 16369; ++i) source += "@v" + std::to_string(i) + "\n";
+  for (int i = 0; i < 16369; ++i)
+    source += "@v" + std::to_string(i) + "\n";
   const std::vector<int> words = assemble_text(source);
   EXPECT_EQ(words.back(), 16384);
   EXPECT_EQ(ram_next(), 16385);
@@ -153,6 +158,29 @@ TEST_F(Translate, SourceErrorsEndTheRun) {
     EXPECT_EXIT(assemble_text(c.source), testing::ExitedWithCode(255),
                 c.message);
   }
+}
+
+// A source that changed between the passes stops the listing pass. The
+// lines listed before the error reach the listing, to a file or to
+// standard output, and standard output comes out before the message.
+TEST_F(Translate, ListingKeepsTheLinesBeforeAnError) {
+  const std::string changed = "@1\nD=A\nD=X\n";
+  const std::string path = scratch_path(".lst");
+  EXPECT_EXIT(
+      {
+        listing_open(path.c_str(), RADIX_DEFAULT);
+        assemble_pass(memory_source(changed), PASS_LIST);
+      },
+      testing::ExitedWithCode(255), "^Line 3: unknown comp field \"X\".\n$");
+  EXPECT_EQ(read_file(path), "    0     1  @1\n    1  EC10  D=A\n");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);  // standard output too, in order, for the matcher
+        listing_open(nullptr, RADIX_DEFAULT);
+        assemble_pass(memory_source(changed), PASS_LIST);
+      },
+      testing::ExitedWithCode(255),
+      "^    0     1  @1\n    1  EC10  D=A\nLine 3: unknown comp field");
 }
 
 }  // namespace

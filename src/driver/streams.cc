@@ -1,0 +1,30 @@
+#include "driver/driver.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "common/fatal.h"
+
+#ifdef _WIN32
+
+// The C runtime gives a console program its three streams whether or not
+// the caller left them open; a closed one only makes writes to it fail.
+void open_missing_standard_streams() {}
+
+#else
+
+// A descriptor 0, 1 or 2 left closed by the caller would be taken by the
+// first file opened, and the listing would receive the status lines or an
+// error message. /dev/null fills each gap, lowest first, since open takes
+// the lowest free descriptor.
+void open_missing_standard_streams() {
+  int fd = open("/dev/null", O_RDWR);
+  while (fd >= 0 && fd < 2)
+    fd = dup(fd);
+  if (fd < 0) fatal_system("Could not open /dev/null: ");
+  if (fd > 2) close(fd);
+}
+
+#endif

@@ -1,0 +1,141 @@
+#include "output/text_buffer.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Lines are put together here and reach the stream in large writes, so a
+// listing line costs no stream call of its own.
+struct TextBuffer {
+  FILE* stream;
+  char bytes[1 << 16];
+  size_t used;
+  bool failed;
+  int error;
+};
+
+TextBuffer buffer = {};
+
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809"
+    "10111213141516171819"
+    "20212223242526272829"
+    "30313233343536373839"
+    "40414243444546474849"
+    "50515253545556575859"
+    "60616263646566676869"
+    "70717273747576777879"
+    "80818283848586878889"
+    "90919293949596979899";
+
+int decimal_digits(unsigned value) {
+  int digits = 1;
+  for (unsigned limit = 10; digits < 10 && value >= limit; limit *= 10)
+    ++digits;
+  return digits;
+}
+
+// A write after a failed one could leave a file with a hole where the
+// failed bytes were; so the first failure stops every later write.
+void write_out(const char* start, size_t size) {
+  if (buffer.failed || size == 0) return;
+  if (std::fwrite(start, 1, size, buffer.stream) == size) return;
+  buffer.failed = true;
+  buffer.error = errno;
+}
+
+}  // namespace
+
+void text_buffer_begin(FILE* stream) {
+  text_buffer_flush();
+  buffer.stream = stream;
+  buffer.failed = false;
+  buffer.error = 0;
+}
+
+void text_buffer_flush() {
+  if (buffer.used == 0) return;
+  write_out(buffer.bytes, buffer.used);
+  buffer.used = 0;
+}
+
+bool text_buffer_failed() {
+  return buffer.failed;
+}
+
+int text_buffer_error() {
+  return buffer.error;
+}
+
+char* text_buffer_reserve(size_t size) {
+  if (size > sizeof buffer.bytes - buffer.used) text_buffer_flush();
+  return buffer.bytes + buffer.used;
+}
+
+void text_buffer_commit(const char* end) {
+  buffer.used = end - buffer.bytes;
+}
+
+void text_buffer_put(const char* start, const char* end) {
+  const size_t size = static_cast<size_t>(end - start);
+  if (size > sizeof buffer.bytes - buffer.used) {
+    text_buffer_flush();
+    if (size > sizeof buffer.bytes) {
+      write_out(start, size);
+      return;
+    }
+  }
+  std::memcpy(buffer.bytes + buffer.used, start, size);
+  buffer.used += size;
+}
+
+void text_buffer_put_char(char c) {
+  *text_buffer_reserve(1) = c;
+  ++buffer.used;
+}
+
+void text_buffer_put_string(const char* text) {
+  text_buffer_put(text, text + std::strlen(text));
+}
+
+// Every listing line shows a number or two, so the digits go straight to
+// their place, two at a time.
+char* put_decimal(char* out, int value, int width) {
+  unsigned rest = static_cast<unsigned>(value);
+  const int digits = decimal_digits(rest);
+  for (int i = digits; i < width; ++i)
+    *out++ = ' ';
+  char* const end = out + digits;
+  char* first = end;
+  for (; rest >= 100; rest /= 100) {
+    first -= 2;
+    std::memcpy(first, DIGIT_PAIRS + 2 * (rest % 100), 2);
+  }
+  if (rest >= 10)
+    std::memcpy(first - 2, DIGIT_PAIRS + 2 * rest, 2);
+  else
+    first[-1] = static_cast<char>('0' + rest);
+  return end;
+}
+
+char* put_hex(char* out, int value, int min_digits) {
+  char digits[12];
+  int n = 0;
+  unsigned rest = static_cast<unsigned>(value);
+  do {
+    digits[n++] = "0123456789ABCDEF"[rest & 0xF];
+    rest >>= 4;
+  } while (rest != 0);
+  for (int i = n; i < min_digits; ++i)
+    *out++ = '0';
+  while (n > 0)
+    *out++ = digits[--n];
+  return out;
+}
+
+char* put_spaces(char* out, int count) {
+  for (int i = 0; i < count; ++i)
+    *out++ = ' ';
+  return out;
+}

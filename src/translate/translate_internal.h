@@ -1,0 +1,28 @@
+#ifndef TRANSLATE_TRANSLATE_INTERNAL_H_
+#define TRANSLATE_TRANSLATE_INTERNAL_H_
+
+// Shared by the files of the translator and by nothing else.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// Adds one to a counter of run_counters() while counting is on.
+void run_count(int64_t* counter);
+
+// For the passes: append a word, or overwrite one that exists.
+void code_append(int word);
+void code_set(size_t address, int word);
+
+// A compute line's word by its cleaned text, once it has been encoded
+// without error; -1 for a text not seen yet.
+int known_compute_word(std::string_view text);
+void remember_compute_word(std::string_view text, int word);
+
+// Each file's part of translate_reset().
+void run_counters_reset();
+void code_buffer_reset();
+void compute_words_reset();
+void resolve_reset();
+
+#endif  // TRANSLATE_TRANSLATE_INTERNAL_H_

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# run_faults.sh TOLVAR FAIL_NTH_LIB SMALL.asm LARGE.asm: makes each C
+# library call that tolvar makes fail in turn, through libfiu's POSIX
+# wrappers. For every failure point that a run calls, for N = 1 up to the
+# number of its calls, for both sources and each command line below, the
+# run must end by exit, never by a signal or a hang, and:
+#   status 0    the object file, the listing and standard output are
+#               exactly a clean run's;
+#   status 255  one message on standard error (none only when memory ran
+#               out), no object file that passes for complete (absent,
+#               empty, or the clean run's), and the source untouched.
+# Prints one line per finding and ends with "fault injection: N passed,
+# N failed".
+set -u
+tolvar=$(realpath "$1")
+fail_nth=$(realpath "$2")
+sources=("$(realpath "$3")" "$(realpath "$4")")
+posix_preload=${FIU_POSIX_PRELOAD:-/usr/lib/fiu/fiu_posix_preload.so}
+command_lines=("" "-q" "-l" "-lo" "-s")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Only tolvar runs with the wrappers, not timeout. The control library
+# goes first: its start-up arms the point before the wrappers see their
+# first call.
+faulty() {  # point nth count-file args...
+  timeout 30 env FAULT_POINT="$1" FAULT_NTH="$2" FAULT_COUNT_FILE="$3" \
+    LD_PRELOAD="$fail_nth $posix_preload" "$tolvar" "${@:4}"
+}
+
+# A run's results, comparable across runs: the clock is masked.
+run_in() {  # dir point nth args...
+  local dir=$1
+  (cd "$dir" && faulty "$2" "$3" "$dir/count" "${@:4}" prog.asm \
+    >"$dir/stdout" 2>"$dir/stderr" </dev/null)
+  local status=$?
+  sed -i 's/^Elapsed time [0-9.]* ms/Elapsed time X ms/' "$dir/stdout"
+  return $status
+}
+
+same() { cmp -s "$1" "$2" || { [ ! -e "$1" ] && [ ! -e "$2" ]; }; }
+
+# Checks one run against the clean run in $ref; prints a finding or nothing.
+check_run() {  # ref point nth source args...
+  local ref=$1 point=$2 nth=$3 source=$4 dir status
+  dir=$(mktemp -d "$work/run.XXXXXX")
+  cp "$source" "$dir/prog.asm"
+  run_in "$dir" "$point" "$nth" "${@:5}"
+  status=$?
+  local finding="" lines
+  case $status in
+  0)
+    for f in prog.lst prog.hack stdout; do
+      same "$dir/$f" "$ref/$f" || finding="status 0 but $f differs"
+    done ;;
+  255)
+    lines=$(wc -l <"$dir/stderr")
+    if [ "$lines" != 1 ] && ! { [ "$lines" = 0 ] && [[ $point == libc/* ]]; }; then
+      finding="$lines lines on standard error: $(head -c 300 "$dir/stderr")"
+    elif [ -s "$dir/prog.hack" ] && ! cmp -s "$dir/prog.hack" "$ref/prog.hack"; then
+      finding="a partial object file was left"
+    elif ! cmp -s "$dir/prog.asm" "$source"; then
+      finding="the source was changed"
+    fi ;;
+  *)
+    finding="status $status $(head -c 300 "$dir/stderr")" ;;
+  esac
+  [ -n "$finding" ] &&
+    echo "FAIL $point #$nth, tolvar ${*:5} $(basename "$source"): $finding"
+  rm -rf "$dir"
+}
+export -f check_run run_in faulty same
+export tolvar fail_nth posix_preload work
+
+points=$(strings "$posix_preload" | grep -E '^(posix|libc|linux)/' | sort -u)
+jobs="$work/jobs"
+: >"$jobs"
+for source in "${sources[@]}"; do
+  for args in "${command_lines[@]}"; do
+    ref=$(mktemp -d "$work/ref.XXXXXX")
+    cp "$source" "$ref/prog.asm"
+    run_in "$ref" none 0 $args || echo "FAIL the clean run of tolvar $args failed"
+    for point in $points; do
+      count_dir=$(mktemp -d "$work/count.XXXXXX")
+      cp "$source" "$count_dir/prog.asm"
+      run_in "$count_dir" "$point" 0 $args
+      calls=$(cat "$count_dir/count" 2>/dev/null || echo 0)
+      for ((nth = 1; nth <= calls; nth++)); do
+        echo "$ref $point $nth $source $args" >>"$jobs"
+      done
+      rm -rf "$count_dir"
+    done
+  done
+done
+
+total=$(wc -l <"$jobs")
+xargs -P "$(nproc)" -L 1 bash -c 'check_run "$@"' _ <"$jobs" >"$work/findings"
+sort "$work/findings" | head -n 100
+failed=$(wc -l <"$work/findings")
+echo "fault injection: $((total - failed)) passed, $failed failed"
+[ "$failed" -eq 0 ]
