@@ -1,5 +1,6 @@
 // libFuzzer target: one input is one source, run through the driver's own
-// sequence of phases (assemble, resolve, object file, listing) from memory.
+// sequence of phases (assemble, resolve, warnings, object file, listing)
+// from memory.
 // Any sanitizer report, crash or broken promise below is a finding; an
 // error that ends the run with its message is an ordinary outcome, unless
 // it comes from the listing pass, which repeats checks the assemble pass
@@ -80,6 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.listing = true;
   options.quiet = true;
   options.radix = static_cast<ListingRadix>(size % 3);
+  // The warnings and both forms of message run on a share of the inputs.
+  options.warn = (size & 4) != 0;
+  options.diagnostics = (size & 8) != 0 ? DIAGNOSTICS_GNU : DIAGNOSTICS_CLASSIC;
   const Source source{"prog.asm", reinterpret_cast<const char*>(data), size};
   try {
     run_phases(options, source, paths);

@@ -5,6 +5,8 @@
 #   bench.sh TOLVAR GENERATOR FLOOR DATA_DIR
 #
 # BENCH_ROUNDS (default 7) sets the rounds; BENCH_SIZES the line counts.
+# A second table holds the options that read a finished run, each against
+# `tolvar -q` in paired rounds.
 # Without arguments it builds everything in build/ and runs from there.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,16 +28,17 @@ for n in $sizes; do
   [ "p$n.asm" -nt "$generator" ] || "$generator" "$n" >"p$n.asm"
 done
 
-# Wall time of one run in milliseconds.
+# Wall time of one run in milliseconds; the warnings that --warn prints
+# about these programs (they run past the ROM) go to /dev/null too.
 wall_ms() {
   local start=$EPOCHREALTIME
-  "$@" >/dev/null
+  "$@" >/dev/null 2>&1
   local end=$EPOCHREALTIME
   echo "$start $end" | awk '{ printf "%.3f\n", ($2 - $1) * 1000 }'
 }
 
 peak_kib() {
-  /usr/bin/time -f %M -o peak.txt "$@" >/dev/null
+  /usr/bin/time -f %M -o peak.txt "$@" >/dev/null 2>&1
   cat peak.txt
 }
 
@@ -66,11 +69,42 @@ if [ -n "${q_median[1000000]:-}" ] && [ -n "${q_median[5000000]:-}" ]; then
     'BEGIN { printf "growth 1M -> 5M lines (-q): %.2f times\n", a / b }'
 fi
 
+# The options that read a finished run, each as a command line after -q.
+option_rows=("--warn")
+
+# Wall-time medians and the median of the per-round ratios to -q.
+option_table() {
+  printf '\n%9s %-22s %9s %9s %8s %10s\n' lines option "-q ms" "opt ms" "opt/-q" \
+    "opt KiB"
+  for n in $sizes; do
+    for row in "${option_rows[@]}"; do
+      : >q.ms; : >opt.ms; : >opt.ratio
+      for ((round = 0; round < rounds; round++)); do
+        q=$(wall_ms "$tolvar" -q "p$n.asm")
+        o=$(wall_ms "$tolvar" -q $row "p$n.asm")
+        echo "$q" >>q.ms; echo "$o" >>opt.ms
+        awk -v a="$o" -v b="$q" 'BEGIN { print a / b }' >>opt.ratio
+      done
+      printf '%9d %-22s %9.1f %9.1f %8.2f %10d\n' "$n" "$row" "$(median <q.ms)" \
+        "$(median <opt.ms)" "$(median <opt.ratio)" \
+        "$(peak_kib "$tolvar" -q $row "p$n.asm")"
+    done
+  done
+}
+option_table
+
+instructions() {  # label, args...
+  valgrind --tool=callgrind --callgrind-out-file=callgrind.out \
+    "${@:2}" >/dev/null 2>&1
+  awk -v n="$first" -v label="$1" '/^(summary|totals):/ { total = $2 }
+    END { printf "instructions per line (%s, %d lines): %.1f\n", label, n, total / n }' \
+    callgrind.out
+}
+
 first=${sizes%% *}
 if command -v valgrind >/dev/null; then
-  valgrind --tool=callgrind --callgrind-out-file=callgrind.out \
-    "$tolvar" -q "p$first.asm" 2>/dev/null
-  awk -v n="$first" '/^(summary|totals):/ { total = $2 }
-    END { printf "instructions per line (-q, %d lines): %.1f\n", n, total / n }' \
-    callgrind.out
+  instructions "-q" "$tolvar" -q "p$first.asm"
+  for row in "${option_rows[@]}"; do
+    instructions "-q $row" "$tolvar" -q $row "p$first.asm"
+  done
 fi

@@ -10,6 +10,7 @@ cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$top/build" -j "$(nproc)" --target tolvar
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+export TOLVAR_MEMCHECK=1  # for the cases that valgrind itself would disturb
 memcheck="valgrind -q --error-exitcode=125 --leak-check=no --log-file=$logs/%p.log $top/build/tolvar"
 status=0
 bash "$top/tests/run_all.sh" "$memcheck" "under memcheck" || status=$?

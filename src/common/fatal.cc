@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/diagnostic.h"
+
 namespace {
 
 #ifdef TOLVAR_FUZZ
@@ -22,12 +24,10 @@ constexpr int FAILURE_STATUS = -1;
 
 void (*flush_output)() = nullptr;
 
-// Standard error is unbuffered and standard output is not: without this,
-// `tolvar p.asm 2>&1 | cat` would show the error before the lines that
-// came first.
-void flush_before_message() {
-  if (flush_output != nullptr) flush_output();
-  std::fflush(stdout);
+// A message about a file or the run has no line to point at.
+void put_prefix() {
+  if (diagnostics_style() == DIAGNOSTICS_GNU)
+    std::fputs("tolvar: error: ", stderr);
 }
 
 }  // namespace
@@ -36,18 +36,17 @@ void fatal_set_flush(void (*flush)()) {
   flush_output = flush;
 }
 
-void fatal(const char* fmt, ...) {
-  flush_before_message();
-  va_list args;
-  va_start(args, fmt);
-  std::vfprintf(stderr, fmt, args);
-  va_end(args);
-  fail();
+// Standard error is unbuffered and standard output is not: without this,
+// `tolvar p.asm 2>&1 | cat` would show the error before the lines that
+// came first.
+void flush_before_message() {
+  if (flush_output != nullptr) flush_output();
+  std::fflush(stdout);
 }
 
-void fatal_at_line(int64_t line, const char* fmt, ...) {
+void fatal(const char* fmt, ...) {
   flush_before_message();
-  std::fprintf(stderr, "Line %lld: ", static_cast<long long>(line));
+  put_prefix();
   va_list args;
   va_start(args, fmt);
   std::vfprintf(stderr, fmt, args);
@@ -59,6 +58,7 @@ void fatal_system(const char* fmt, ...) {
   // Taken first: formatting the prefix may itself change errno.
   const char* reason = std::strerror(errno);
   flush_before_message();
+  put_prefix();
   va_list args;
   va_start(args, fmt);
   std::vfprintf(stderr, fmt, args);
@@ -67,7 +67,18 @@ void fatal_system(const char* fmt, ...) {
   fail();
 }
 
+void fatal_message(const char* text) {
+  flush_before_message();
+  std::fputs(text, stderr);
+  fail();
+}
+
 void out_of_memory() {
+  flush_before_message();
+  fail();
+}
+
+void fail_after_messages() {
   flush_before_message();
   fail();
 }

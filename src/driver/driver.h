@@ -5,16 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "common/diagnostic.h"
 #include "output/output.h"
 #include "reader/reader.h"
 
 // What the command line asked for; all off when the arguments are read.
 struct RunOptions {
-  bool listing;        // any -l option
-  bool to_stdout;      // -l...o: the listing goes to standard output
-  ListingRadix radix;  // -l...d or -l...h, the last letter winning
-  bool quiet;          // -q: no status lines
-  bool statistics;     // -s: the statistics report at the end
+  bool listing;                 // any -l option
+  bool to_stdout;               // -l...o: the listing goes to standard output
+  ListingRadix radix;           // -l...d or -l...h, the last letter winning
+  bool quiet;                   // -q: no status lines
+  bool statistics;              // -s: the statistics report at the end
+  bool warn;                    // --warn: report likely mistakes
+  bool werror;                  // --werror: a run that warned fails
+  DiagnosticStyle diagnostics;  // --diagnostics=classic|gnu
 };
 
 // The files a run writes besides standard output; listing is empty unless
@@ -39,6 +43,10 @@ void open_missing_standard_streams();
 
 // Writes the usage text to standard output and ends the process with 255.
 [[noreturn]] void print_usage();
+
+// Writes the usage text and a line for each long option to standard output
+// and ends the process with status 0.
+[[noreturn]] void print_help();
 
 // Fills options from the arguments after the program name and returns the
 // source file name; a wrong command line prints the usage text.

@@ -7,6 +7,7 @@
 #include "output/output.h"
 #include "symtab/symtab.h"
 #include "translate/translate.h"
+#include "warnings/warnings.h"
 
 namespace {
 
@@ -34,11 +35,23 @@ void finish_listing() {
   listing_close();
 }
 
+// A run that warned under --werror fails as on an error: no object file,
+// and a listing file stays as it was created, empty.
+void warn_or_fail(const RunOptions& options, const Source& source) {
+  const size_t warnings = report_warnings(source);
+  if (options.werror && warnings > 0) fail_after_messages();
+}
+
 }  // namespace
 
 void run_phases(const RunOptions& options, const Source& source,
                 const RunPaths& paths) {
+  diagnostics_begin(options.diagnostics, source.path);
+  refuse_source_as_output(source.path, paths.object, "output", false);
+  if (!paths.listing.empty())
+    refuse_source_as_output(source.path, paths.listing, "listing", true);
   translate_reset();
+  translate_record(options.warn);
   run_counters()->counting = true;
   // Created before the source is read, so a failed run leaves it empty.
   if (options.listing)
@@ -49,6 +62,7 @@ void run_phases(const RunOptions& options, const Source& source,
   symtab_init();
   assemble_pass(source, PASS_ASSEMBLE);
   resolve_symbols();
+  if (options.warn) warn_or_fail(options, source);
   write_object_file(paths.object.c_str(), code_words(), code_size());
   run_counters()->counting = false;
   if (options.listing) {
@@ -68,11 +82,8 @@ int run_assembler(int argc, char** argv) {
   const char* source = read_arguments(argc, argv, &options);
   RunPaths paths;
   paths.object = derive_path(source, ".hack");
-  refuse_source_as_output(source, paths.object, "output", false);
-  if (options.listing && !options.to_stdout) {
+  if (options.listing && !options.to_stdout)
     paths.listing = derive_path(source, ".lst");
-    refuse_source_as_output(source, paths.listing, "listing", true);
-  }
   run_phases(options, Source{source, nullptr, 0}, paths);
   finish_standard_output();
   return 0;

@@ -20,6 +20,10 @@ void open_missing_standard_streams() {}
 // error message. /dev/null fills each gap, lowest first, since open takes
 // the lowest free descriptor.
 void open_missing_standard_streams() {
+  bool all_open = true;
+  for (int fd = 0; fd <= 2; ++fd)
+    all_open &= fcntl(fd, F_GETFD) != -1;
+  if (all_open) return;
   int fd = open("/dev/null", O_RDWR);
   while (fd >= 0 && fd < 2)
     fd = dup(fd);

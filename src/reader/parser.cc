@@ -20,9 +20,13 @@ bool fill_buffer(Parser* parser) {
   parser->buffer_pos = 0;
   parser->buffer_end = kept;
   if (kept == buffer.size()) buffer.resize(2 * buffer.size());
-  const size_t got =
+  size_t got =
       std::fread(buffer.data() + kept, 1, buffer.size() - kept, parser->stream);
-  if (std::ferror(parser->stream)) fatal_system("I/O error on input file: ");
+  if (std::ferror(parser->stream)) {
+    if (!parser->quiet) fatal_system("I/O error on input file: ");
+    parser->read_failed = true;
+    got = 0;
+  }
   parser->buffer_end += got;
   if (got > 0) return true;
   std::fclose(parser->stream);
@@ -139,14 +143,20 @@ void split_compute(Parser* parser, std::string_view rest) {
 void classify_line(Parser* parser) {
   const std::string_view work = parser->work_line;
   parser->kind = LINE_NONE;
+  parser->label_shape = LABEL_CLOSED;
   parser->symbol = parser->dest = parser->comp = parser->jump = {};
   if (work.empty()) return;
   switch (work[0]) {
-  case '(':
+  case '(': {
     // A missing ')' is accepted; anything after it is ignored.
     parser->kind = LINE_LABEL;
-    parser->symbol = work.substr(1, work.find(')') - 1);
+    const size_t close = work.find(')');
+    parser->symbol = work.substr(1, close - 1);
+    parser->label_shape = close == std::string_view::npos ? LABEL_UNCLOSED
+                          : close + 1 < work.size()       ? LABEL_TEXT_AFTER
+                                                          : LABEL_CLOSED;
     break;
+  }
   case '@':
     parser->kind = LINE_A;
     parser->symbol = work.substr(1);
@@ -157,6 +167,21 @@ void classify_line(Parser* parser) {
 }
 
 }  // namespace
+
+bool parser_open_quiet(Parser* parser, const Source& source) {
+  if (source.text != nullptr) {
+    parser_open(parser, source);
+    parser->quiet = true;
+    return true;
+  }
+  if (parser->stream != nullptr) std::fclose(parser->stream);
+  *parser = Parser{};
+  parser->quiet = true;
+  parser->stream = std::fopen(source.path, "rb");
+  if (parser->stream == nullptr) return false;
+  parser->buffer.resize(READ_CHUNK);
+  return true;
+}
 
 void parser_open(Parser* parser, const Source& source) {
   if (parser->stream != nullptr) std::fclose(parser->stream);
@@ -218,4 +243,26 @@ int64_t parser_line_number(const Parser* parser) {
 
 std::string_view parser_line_text(const Parser* parser) {
   return parser->raw_line;
+}
+
+LabelShape parser_label_shape(const Parser* parser) {
+  return parser->label_shape;
+}
+
+// The cleaned text is the line's bytes before any comment with the blanks
+// taken out, so its nth byte is the nth byte of the line that is not a
+// blank.
+int64_t parser_column(const Parser* parser, std::string_view field) {
+  const size_t offset =
+      static_cast<size_t>(field.data() - parser->work_line.data());
+  const std::string_view raw = parser->raw_line;
+  size_t kept = 0;
+  size_t after_kept = 0;  // just after the last byte kept so far
+  for (size_t i = 0; i < raw.size() && kept < parser->work_line.size(); ++i) {
+    if (raw[i] == ' ' || raw[i] == '\t') continue;
+    if (kept == offset) return static_cast<int64_t>(i) + 1;
+    kept += 1;
+    after_kept = i + 1;
+  }
+  return static_cast<int64_t>(after_kept) + 1;
 }

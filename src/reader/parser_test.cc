@@ -157,6 +157,52 @@ TEST(Parser, LongLinesStayWhole) {
   EXPECT_EQ(lines[2].number, 3);
 }
 
+// Columns are counted in the line as read, blanks and all, where the
+// cleaned text has none.
+TEST(Parser, ColumnsOfFields) {
+  const struct {
+    const char* line;
+    const char* field;  // dest, comp, jump or symbol
+    int64_t column;
+  } CASES[] = {
+      {"  D=X+1", "comp", 5},   {"D=M;JMPP", "jump", 5},
+      {"\t@12a", "symbol", 3},  {"A M = D + 1", "comp", 7},
+      {"D=", "comp", 3},        {"D = // c", "comp", 4},
+      {"@", "symbol", 2},       {"  ( L ) x", "symbol", 5},
+      {"0 ; J M P", "jump", 5}, {"d=M", "dest", 1},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.line);
+    const std::string text = std::string(c.line) + "\n";
+    Parser parser;
+    parser_open(&parser, memory_source(text));
+    ASSERT_TRUE(parser_advance(&parser));
+    const std::string field = c.field;
+    const std::string_view view = field == "dest"   ? parser_dest(&parser)
+                                  : field == "comp" ? parser_comp(&parser)
+                                  : field == "jump" ? parser_jump(&parser)
+                                                    : parser_symbol(&parser);
+    EXPECT_EQ(parser_column(&parser, view), c.column);
+  }
+}
+
+TEST(Parser, LabelShapes) {
+  Parser parser;
+  const std::string text = "(A)\n(B\n(C)x\n( D ) // c\n";
+  parser_open(&parser, memory_source(text));
+  const LabelShape expected[] = {LABEL_CLOSED, LABEL_UNCLOSED, LABEL_TEXT_AFTER,
+                                 LABEL_CLOSED};
+  for (LabelShape shape : expected) {
+    ASSERT_TRUE(parser_advance(&parser));
+    EXPECT_EQ(parser_label_shape(&parser), shape) << parser_line_text(&parser);
+  }
+}
+
+TEST(Parser, QuietOpenOfAMissingFileFails) {
+  Parser parser;
+  EXPECT_FALSE(parser_open_quiet(&parser, {"/nonexistent/p.asm", nullptr, 0}));
+}
+
 TEST(ParserDeathTest, MissingSourceIsReported) {
   Parser parser;
   EXPECT_EXIT(parser_open(&parser, Source{"/nonexistent/prog.asm", nullptr, 0}),

@@ -23,6 +23,13 @@ struct Source {
   size_t size;
 };
 
+// How a label line is written, beyond its name.
+enum LabelShape {
+  LABEL_CLOSED = 0,      // "(NAME)"
+  LABEL_UNCLOSED = 1,    // "(NAME", no ')'
+  LABEL_TEXT_AFTER = 2,  // "(NAME)text", the text ignored
+};
+
 // Reads one source line by line. A physical line is one line, whatever
 // its length: the buffer grows until it holds the whole line. The text and
 // field views point into the buffers and are invalidated by the next
@@ -41,6 +48,9 @@ struct Parser {
   std::string_view comp;
   std::string_view jump;
   LineKind kind = LINE_NONE;
+  LabelShape label_shape = LABEL_CLOSED;
+  bool quiet = false;        // a read error ends the source, silently
+  bool read_failed = false;  // set when a quiet read failed
 
   // A run ends by exiting, but a pass that unwinds must not leak the file.
   ~Parser() {
@@ -51,6 +61,11 @@ struct Parser {
 // Opens the source for reading; ends the process when its file cannot be
 // opened.
 void parser_open(Parser* parser, const Source& source);
+
+// As parser_open for a second reading that may fail without ending the
+// run: false when the file cannot be opened; a read error later ends the
+// source early and sets read_failed.
+bool parser_open_quiet(Parser* parser, const Source& source);
 
 // False once the end of the source has been reached.
 bool parser_has_more(const Parser* parser);
@@ -66,6 +81,12 @@ std::string_view parser_comp(const Parser* parser);
 std::string_view parser_jump(const Parser* parser);
 // The line without its comment, spaces and tabs.
 std::string_view parser_clean_text(const Parser* parser);
+// The shape of a label line.
+LabelShape parser_label_shape(const Parser* parser);
+// The 1-based byte column, in the line as read, where a field of the
+// current line (a view into the cleaned text) begins; an empty field
+// points just after the text before it.
+int64_t parser_column(const Parser* parser, std::string_view field);
 // 1 for the first line; every line counts, blank and comment lines too.
 int64_t parser_line_number(const Parser* parser);
 // The line as read, without its line end and up to any byte 0.

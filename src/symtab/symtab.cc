@@ -90,6 +90,7 @@ SymbolEntry* add_entry(std::string_view name) {
   entry->value = NO_VALUE;
   entry->flags = SYM_UNRESOLVED;
   entry->references = nullptr;
+  entry->line = 0;
   HASH_ADD_KEYPTR(hh, symbols, entry->name.data(), entry->name.size(), entry);
   return entry;
 }

@@ -23,6 +23,9 @@ struct Symbol {
   // ROM addresses that refer to the symbol, in the order recorded; nullptr
   // until the first one.
   IntArray* references;
+  // Where a label is defined or another symbol first used, when the pass
+  // records it; 0 otherwise.
+  int64_t line;
 };
 
 // Empties the table, then adds the 23 predefined symbols in platform order.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/fatal.h"
+#include "common/text.h"
 #include "translate/translate_internal.h"
 
 #define uthash_fatal(msg) out_of_memory()
@@ -134,4 +135,37 @@ void compute_words_reset() {
     HASH_DEL(known_words, known);
     delete known;
   }
+}
+
+namespace {
+
+const FieldTable* table_of(FieldKind kind) {
+  switch (kind) {
+  case FIELD_DEST:
+    return &dest_table;
+  case FIELD_COMP:
+    return &comp_table;
+  case FIELD_JUMP:
+    return &jump_table;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The empty mnemonic is never offered: "did you mean nothing" helps no one.
+std::string_view closest_field(FieldKind kind, std::string_view text) {
+  if (text.empty()) return {};
+  const FieldTable* table = table_of(kind);
+  for (size_t i = 0; i < table->row_count; ++i) {
+    const std::string_view mnemonic = table->rows[i].mnemonic;
+    if (!mnemonic.empty() && equal_ignoring_case(mnemonic, text))
+      return mnemonic;
+  }
+  for (size_t i = 0; i < table->row_count; ++i) {
+    const std::string_view mnemonic = table->rows[i].mnemonic;
+    if (!mnemonic.empty() && edit_distance_within(mnemonic, text, 1) <= 1)
+      return mnemonic;
+  }
+  return {};
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "reader/reader.h"
 
@@ -32,6 +33,43 @@ RunCounters* run_counters();
 // module's state; the symbol table is the symtab's own to reset.
 void translate_reset();
 
+// What the assemble pass records, only when asked, for what reads a
+// finished run (warnings, the map, the compare). Besides this, each symbol
+// gets its line (where a label is defined, where another symbol is first
+// used).
+struct LabelLine {
+  int64_t line;
+  LabelShape shape;
+};
+struct Symbol;
+// An @ word whose symbol had a value already; only those past 32767 are
+// kept, as the other uses of a known value concern no reader.
+struct KnownUse {
+  int address;
+  const Symbol* symbol;
+};
+// A line holds one instruction at most, so a word's line less its address
+// only changes after a line without one: from address on, it is offset.
+struct LineStep {
+  int address;
+  int64_t offset;
+};
+struct PassRecord {
+  std::vector<LineStep> line_steps;   // ascending by address
+  std::vector<int> jump_targets;      // @ words followed by a jump
+  std::vector<KnownUse> high_uses;    // known values past 32767
+  std::vector<LabelLine> odd_labels;  // label lines not closed as "(NAME)"
+  bool last_was_address;              // while the pass runs
+};
+
+// Switched on after translate_reset, before the assemble pass.
+void translate_record(bool on);
+bool translate_recording();
+const PassRecord& pass_record();
+
+// The source line of the word at address; 0 when nothing was recorded.
+int64_t word_line(size_t address);
+
 // Reads the source once; the first error ends the process.
 void assemble_pass(const Source& source, PassMode mode);
 
@@ -39,10 +77,16 @@ void assemble_pass(const Source& source, PassMode mode);
 // order, and patches every recorded forward reference.
 void resolve_symbols();
 
+enum FieldKind { FIELD_DEST = 0, FIELD_COMP = 1, FIELD_JUMP = 2 };
+
 // The field bits in place, or -1 for a mnemonic no row holds.
 int dest_bits(std::string_view text);
 int comp_bits(std::string_view text);
 int jump_bits(std::string_view text);
+
+// A mnemonic of the kind that text may have meant: the same letters in
+// another case, else the first one edit away; empty when none is.
+std::string_view closest_field(FieldKind kind, std::string_view text);
 
 // Letters, '_', '.', '$', ':' anywhere; digits after the first character.
 bool is_valid_symbol_name(std::string_view text);

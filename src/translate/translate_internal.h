@@ -19,10 +19,22 @@ void code_set(size_t address, int word);
 int known_compute_word(std::string_view text);
 void remember_compute_word(std::string_view text, int word);
 
+struct Parser;
+struct Symbol;
+
+// The pass's records, while translate_recording() is on: a line without an
+// instruction before the word at next_address, an @ word, a compute word.
+void record_gap(const Parser* parser, int next_address);
+void record_address_word();
+void record_compute_word(const Parser* parser, int address);
+void record_label(const Parser* parser, Symbol* symbol);
+void record_known_use(int address, const Symbol* symbol);
+
 // Each file's part of translate_reset().
 void run_counters_reset();
 void code_buffer_reset();
 void compute_words_reset();
 void resolve_reset();
+void pass_record_reset();
 
 #endif  // TRANSLATE_TRANSLATE_INTERNAL_H_

@@ -53,6 +53,24 @@ TEST(FieldTables, EncodeEveryGroup) {
   EXPECT_EQ(jump_bits("jmp"), -1);
 }
 
+TEST(FieldTables, ClosestField) {
+  const struct {
+    FieldKind kind;
+    const char* text;
+    const char* closest;
+  } CASES[] = {
+      {FIELD_COMP, "m+1", "M+1"},  {FIELD_JUMP, "jmp", "JMP"},
+      {FIELD_DEST, "d", "D"},      {FIELD_DEST, "amd", "AMD"},
+      {FIELD_JUMP, "JMPP", "JMP"}, {FIELD_COMP, "X+1", "D+1"},
+      {FIELD_COMP, "", ""},        {FIELD_JUMP, "XYZW", ""},
+      {FIELD_DEST, "X", "M"},  // one edit from "M", never the empty dest
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(closest_field(c.kind, c.text), c.closest);
+  }
+}
+
 TEST(SymbolNames, AllowedCharacters) {
   const struct {
     const char* name;

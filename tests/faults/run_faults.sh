@@ -6,9 +6,10 @@
 # run must end by exit, never by a signal or a hang, and:
 #   status 0    the object file, the listing and standard output are
 #               exactly a clean run's;
-#   status 255  one message on standard error (none only when memory ran
-#               out), no object file that passes for complete (absent,
-#               empty, or the clean run's), and the source untouched.
+#   status 255  one message on standard error besides any warnings (none
+#               only when memory ran out), no object file that passes for
+#               complete (absent, empty, or the clean run's), and the
+#               source untouched.
 # Prints one line per finding and ends with "fault injection: N passed,
 # N failed".
 set -u
@@ -16,7 +17,7 @@ tolvar=$(realpath "$1")
 fail_nth=$(realpath "$2")
 sources=("$(realpath "$3")" "$(realpath "$4")")
 posix_preload=${FIU_POSIX_PRELOAD:-/usr/lib/fiu/fiu_posix_preload.so}
-command_lines=("" "-q" "-l" "-lo" "-s")
+command_lines=("" "-q" "-l" "-lo" "-s" "--warn -l" "--warn --diagnostics=gnu -lo")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -54,7 +55,14 @@ check_run() {  # ref point nth source args...
       same "$dir/$f" "$ref/$f" || finding="status 0 but $f differs"
     done ;;
   255)
-    lines=$(wc -l <"$dir/stderr")
+    # Warnings about the source may come first and are not counted. A gnu
+    # message is three lines (the message, the echo and the caret), counted
+    # as one.
+    if [[ " ${*:5} " == *" --diagnostics=gnu "* ]]; then
+      lines=$(grep -c -E '^(prog\.asm:[0-9:]+|tolvar): error: ' "$dir/stderr")
+    else
+      lines=$(grep -c -v -E '^Line [0-9]+: warning: ' "$dir/stderr")
+    fi
     if [ "$lines" != 1 ] && ! { [ "$lines" = 0 ] && [[ $point == libc/* ]]; }; then
       finding="$lines lines on standard error: $(head -c 300 "$dir/stderr")"
     elif [ -s "$dir/prog.hack" ] && ! cmp -s "$dir/prog.hack" "$ref/prog.hack"; then
