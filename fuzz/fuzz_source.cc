@@ -1,6 +1,6 @@
 // libFuzzer target: one input is one source, run through the driver's own
-// sequence of phases (assemble, resolve, warnings, object file, listing)
-// from memory.
+// sequence of phases (assemble, resolve, warnings, object file, map,
+// listing, the compare with a reference and the ROM budget) from memory.
 // Any sanitizer report, crash or broken promise below is a finding; an
 // error that ends the run with its message is an ordinary outcome, unless
 // it comes from the listing pass, which repeats checks the assemble pass
@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <rapidjson/document.h>
+
 #include "common/fatal.h"
 #include "driver/driver.h"
 #include "translate/translate.h"
@@ -20,11 +22,19 @@ namespace {
 
 RunPaths paths;
 
+// The reference holds an @ word, a compute word and a word no instruction
+// encodes, so that every input is compared and its differences explained.
 void make_work_dir() {
   char pattern[] = "/tmp/tolvar-fuzz-XXXXXX";
   if (mkdtemp(pattern) == nullptr) std::abort();
   paths.object = std::string(pattern) + "/prog.hack";
   paths.listing = std::string(pattern) + "/prog.lst";
+  paths.map = std::string(pattern) + "/prog.json";
+  paths.reference = std::string(pattern) + "/ref.hack";
+  FILE* file = std::fopen(paths.reference.c_str(), "w");
+  if (file == nullptr) std::abort();
+  std::fputs("0000000000010000\n1110101010000111\n1000000000000000\n", file);
+  std::fclose(file);
 }
 
 size_t source_lines(const uint8_t* data, size_t size) {
@@ -73,6 +83,16 @@ void check_listing(size_t lines) {
   if (count_lines(text.substr(0, sections)) != lines) std::abort();
 }
 
+// The map parses, and has a line for each word.
+void check_map() {
+  const std::string text = read_file(paths.map);
+  rapidjson::Document map;
+  map.Parse(text.c_str());
+  if (map.HasParseError() || !map.IsObject()) std::abort();
+  if (map["code_size"].GetUint64() != code_size()) std::abort();
+  if (map["instructions"].Size() != code_size()) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -84,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The warnings and both forms of message run on a share of the inputs.
   options.warn = (size & 4) != 0;
   options.diagnostics = (size & 8) != 0 ? DIAGNOSTICS_GNU : DIAGNOSTICS_CLASSIC;
+  options.check = paths.reference.c_str();
+  options.map = paths.map.c_str();
+  options.profile = true;
   const Source source{"prog.asm", reinterpret_cast<const char*>(data), size};
   try {
     run_phases(options, source, paths);
@@ -95,5 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check_object(static_cast<size_t>(rom_address()));
   check_listing(source_lines(data, size));
+  check_map();
   return 0;
 }

@@ -11,7 +11,7 @@
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -eq 0 ]; then
-  bash "$top/scripts/install-deps.sh" cmake make g++ uthash-dev libgtest-dev \
+  bash "$top/scripts/install-deps.sh" cmake make g++ uthash-dev rapidjson-dev libgtest-dev \
     time valgrind
   cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
   exec cmake --build "$top/build" --target bench
@@ -70,7 +70,7 @@ if [ -n "${q_median[1000000]:-}" ] && [ -n "${q_median[5000000]:-}" ]; then
 fi
 
 # The options that read a finished run, each as a command line after -q.
-option_rows=("--warn")
+option_rows=("--warn" "--map=bench.json" "--profile")
 
 # Wall-time medians and the median of the per-round ratios to -q.
 option_table() {

@@ -4,7 +4,7 @@
 # tests/faults/run_faults.sh for what every run must do.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/scripts/install-deps.sh" cmake make g++ uthash-dev libgtest-dev \
+bash "$top/scripts/install-deps.sh" cmake make g++ uthash-dev rapidjson-dev libgtest-dev \
   libfiu-dev fiu-utils binutils
 build="$top/build"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVAR_TESTS=ON >/dev/null

@@ -9,7 +9,7 @@ set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
-bash "$top/scripts/install-deps.sh" cmake make clang libclang-rt-14-dev uthash-dev
+bash "$top/scripts/install-deps.sh" cmake make clang libclang-rt-14-dev uthash-dev rapidjson-dev
 build="$top/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTOLVAR_FUZZ=ON -DTOLVAR_TESTS=OFF >/dev/null

@@ -3,7 +3,7 @@
 # line (or the build's own, by default) are missing; uses sudo when not root.
 set -eu
 packages=("$@")
-[ ${#packages[@]} -gt 0 ] || packages=(cmake make g++ uthash-dev libgtest-dev)
+[ ${#packages[@]} -gt 0 ] || packages=(cmake make g++ uthash-dev rapidjson-dev libgtest-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||

@@ -5,7 +5,7 @@
 # exit is not reported: tolvar frees nothing on its way out, by design.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/scripts/install-deps.sh" cmake make g++ uthash-dev libgtest-dev valgrind
+bash "$top/scripts/install-deps.sh" cmake make g++ uthash-dev rapidjson-dev libgtest-dev valgrind
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$top/build" -j "$(nproc)" --target tolvar
 logs=$(mktemp -d)

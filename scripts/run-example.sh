@@ -3,7 +3,7 @@
 # scratch folder, then shows what it wrote.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/scripts/install-deps.sh" cmake make g++ uthash-dev
+bash "$top/scripts/install-deps.sh" cmake make g++ uthash-dev rapidjson-dev
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release -DTOLVAR_TESTS=OFF >/dev/null
 cmake --build "$top/build" --target tolvar -j "$(nproc)" >/dev/null
 work=$(mktemp -d)

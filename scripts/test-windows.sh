@@ -4,7 +4,7 @@
 # results with CR LF line ends (see tests/run_case.sh).
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/scripts/install-deps.sh" cmake make uthash-dev \
+bash "$top/scripts/install-deps.sh" cmake make uthash-dev rapidjson-dev \
   g++-mingw-w64-x86-64-posix wine64
 build="$top/build-windows"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVAR_TESTS=OFF \

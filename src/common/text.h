@@ -20,4 +20,8 @@ int edit_distance_within(std::string_view a, std::string_view b, int limit);
 // and '"' escaped, so that an invisible byte can be seen.
 std::string escape_bytes(std::string_view text);
 
+// The text with each byte that is not part of valid UTF-8 replaced by
+// U+FFFD, so that it can stand in a document that must be UTF-8.
+std::string valid_utf8(std::string_view text);
+
 #endif  // COMMON_TEXT_H_

@@ -33,4 +33,27 @@ TEST(Text, EscapesWhatCannotBeSeen) {
   EXPECT_EQ(escape_bytes("D+1 ~"), "D+1 ~");
 }
 
+TEST(Text, InvalidUtf8BecomesTheReplacementCharacter) {
+  const std::string REPLACEMENT = "\xEF\xBF\xBD";
+  const struct {
+    std::string text, valid;
+  } CASES[] = {
+      {"LOOP", "LOOP"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // U+1F600
+      {"a\x80"
+       "b",
+       "a" + REPLACEMENT + "b"},
+      {"\xC0\xAF", REPLACEMENT + REPLACEMENT},  // overlong '/'
+      {"\xED\xA0\x80", REPLACEMENT + REPLACEMENT + REPLACEMENT},  // surrogate
+      {"\xE2\x82", REPLACEMENT + REPLACEMENT},                    // cut short
+      {"\xF4\x90\x80\x80",
+       REPLACEMENT + REPLACEMENT + REPLACEMENT + REPLACEMENT},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(escape_bytes(c.text));
+    EXPECT_EQ(valid_utf8(c.text), c.valid);
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,27 @@ bool read_diagnostics(const char* value, RunOptions* options) {
   return true;
 }
 
+bool read_check(const char* value, RunOptions* options) {
+  options->check = value;
+  return *value != '\0';
+}
+
+bool read_map(const char* value, RunOptions* options) {
+  options->map = value;
+  return *value != '\0';
+}
+
+// All rows without a value; else a count from 1.
+bool read_profile(const char* value, RunOptions* options) {
+  options->profile = true;
+  if (value == nullptr) return true;
+  char* end = nullptr;
+  errno = 0;
+  options->profile_rows = std::strtol(value, &end, 10);
+  return *value >= '0' && *value <= '9' && *end == '\0' && errno == 0 &&
+         options->profile_rows > 0;
+}
+
 [[noreturn]] bool show_help(const char*, RunOptions*) {
   print_help();
 }
@@ -80,6 +102,13 @@ constexpr LongOption LONG_OPTIONS[] = {
     {"diagnostics", "classic|gnu", false,
      "messages as FILE:LINE:COLUMN: with the line and a caret",
      read_diagnostics},
+    {"check", "REF.hack", false,
+     "compare the object file with a reference and explain each difference",
+     read_check},
+    {"map", "FILE.json", false,
+     "write where each word came from and each symbol, as JSON", read_map},
+    {"profile", "N", true, "print the ROM budget by function (the top N)",
+     read_profile},
     {"help", nullptr, false, "print this text", show_help},
     {"version", nullptr, false, "print the version", show_version},
 };

@@ -19,24 +19,35 @@ struct RunOptions {
   bool warn;                    // --warn: report likely mistakes
   bool werror;                  // --werror: a run that warned fails
   DiagnosticStyle diagnostics;  // --diagnostics=classic|gnu
+  const char* check;            // --check=REF.hack: the reference, or nullptr
+  const char* map;              // --map=FILE.json: the map file, or nullptr
+  bool profile;                 // --profile[=N]: the ROM budget by function
+  long profile_rows;            // its top N rows; 0 for all
 };
 
-// The files a run writes besides standard output; listing is empty unless
-// the listing goes to a file.
+// The files a run writes or compares with besides standard output; each
+// is empty when the run has none (listing: unless the listing goes to a
+// file).
 struct RunPaths {
   std::string object;
   std::string listing;
+  std::string map;
+  std::string reference;
 };
 
-// Runs the whole assembly; returns 0, since every failure ends the process
-// with status 255 before it could return.
+// Runs the whole assembly; returns 0, or 1 when the object file differs
+// from the reference, since every failure ends the process with status
+// 255 before it could return.
 int run_assembler(int argc, char** argv);
 
-// The phases of a run, once the command line is read and the names are
-// checked, in their fixed order: listing created, source assembled and
-// resolved, object file written, then listing, size lines and statistics.
-void run_phases(const RunOptions& options, const Source& source,
-                const RunPaths& paths);
+// The phases of a run, once the command line is read, in their fixed
+// order: names checked, reference read, listing and map created, source
+// assembled and resolved, warnings, object file and map written, then
+// listing, size lines, compare report, ROM budget and statistics. Returns
+// the exit status: 0, or 1 when the object file differs from the
+// reference.
+int run_phases(const RunOptions& options, const Source& source,
+               const RunPaths& paths);
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed.
 void open_missing_standard_streams();

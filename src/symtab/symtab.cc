@@ -91,6 +91,7 @@ SymbolEntry* add_entry(std::string_view name) {
   entry->flags = SYM_UNRESOLVED;
   entry->references = nullptr;
   entry->line = 0;
+  entry->defined_line = 0;
   HASH_ADD_KEYPTR(hh, symbols, entry->name.data(), entry->name.size(), entry);
   return entry;
 }

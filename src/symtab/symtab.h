@@ -23,9 +23,10 @@ struct Symbol {
   // ROM addresses that refer to the symbol, in the order recorded; nullptr
   // until the first one.
   IntArray* references;
-  // Where a label is defined or another symbol first used, when the pass
-  // records it; 0 otherwise.
+  // Where the symbol first appears (a use or a label's definition), and
+  // where a label is defined, when the pass records them; 0 otherwise.
   int64_t line;
+  int64_t defined_line;
 };
 
 // Empties the table, then adds the 23 predefined symbols in platform order.

@@ -78,10 +78,14 @@ int parse_constant(const Parser* parser, std::string_view text) {
 }
 
 // What a finished run's readers need of a use: the line of a symbol's
-// first use, and each use of a symbol that already has a value past the
-// 15 bits of an address (forward references are kept anyway).
+// first appearance; every use when they are all kept, else each use of a
+// value past the 15 bits of an address (forward references are kept
+// anyway).
 void record_use(Symbol* symbol, const Parser* parser, int value) {
-  if (value > MAX_CONSTANT) record_known_use(current_address, symbol);
+  if (value != NO_VALUE && translate_recording_every_use())
+    symbol_add_reference(symbol, current_address);
+  else if (value > MAX_CONSTANT)
+    record_known_use(current_address, symbol);
   if (symbol->line == 0) symbol->line = parser_line_number(parser);
 }
 

@@ -153,6 +153,23 @@ const FieldTable* table_of(FieldKind kind) {
 
 }  // namespace
 
+// The spellings of the course's own listings: AMD, not the table's first
+// row ADM.
+constexpr const char* DEST_NAMES[8] = {"",  "M",  "D",  "MD",
+                                       "A", "AM", "AD", "AMD"};
+constexpr const char* JUMP_NAMES[8] = {"",    "JGT", "JEQ", "JGE",
+                                       "JLT", "JNE", "JLE", "JMP"};
+
+const char* field_mnemonic(FieldKind kind, int bits) {
+  if (kind == FIELD_DEST)
+    return bits >= 0 && bits < 8 ? DEST_NAMES[bits] : nullptr;
+  if (kind == FIELD_JUMP)
+    return bits >= 0 && bits < 8 ? JUMP_NAMES[bits] : nullptr;
+  for (const FieldEntry& row : COMP_TABLE)
+    if (row.bits == bits) return row.mnemonic;
+  return nullptr;
+}
+
 // The empty mnemonic is never offered: "did you mean nothing" helps no one.
 std::string_view closest_field(FieldKind kind, std::string_view text) {
   if (text.empty()) return {};

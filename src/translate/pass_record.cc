@@ -8,18 +8,24 @@
 namespace {
 
 bool recording = false;
+bool every_use = false;
 PassRecord record;
 
 }  // namespace
 
 // The first line is line 1, the first word's address 0.
-void translate_record(bool on) {
+void translate_record(bool on, bool uses) {
   recording = on;
+  every_use = on && uses;
   if (on && record.line_steps.empty()) record.line_steps.push_back({0, 1});
 }
 
 bool translate_recording() {
   return recording;
+}
+
+bool translate_recording_every_use() {
+  return every_use;
 }
 
 const PassRecord& pass_record() {
@@ -58,7 +64,8 @@ void record_compute_word(const Parser* parser, int address) {
 }
 
 void record_label(const Parser* parser, Symbol* symbol) {
-  symbol->line = parser_line_number(parser);
+  symbol->defined_line = parser_line_number(parser);
+  if (symbol->line == 0) symbol->line = symbol->defined_line;
   const LabelShape shape = parser_label_shape(parser);
   if (shape != LABEL_CLOSED)
     record.odd_labels.push_back({parser_line_number(parser), shape});
@@ -70,5 +77,6 @@ void record_known_use(int address, const Symbol* symbol) {
 
 void pass_record_reset() {
   recording = false;
+  every_use = false;
   record = PassRecord{};
 }

@@ -35,15 +35,16 @@ void translate_reset();
 
 // What the assemble pass records, only when asked, for what reads a
 // finished run (warnings, the map, the compare). Besides this, each symbol
-// gets its line (where a label is defined, where another symbol is first
-// used).
+// gets its lines (where it first appears, where a label is defined), and
+// with every_use each use of a symbol goes into its references, in address
+// order, once.
 struct LabelLine {
   int64_t line;
   LabelShape shape;
 };
 struct Symbol;
-// An @ word whose symbol had a value already; only those past 32767 are
-// kept, as the other uses of a known value concern no reader.
+// An @ word whose symbol had a value already, past 32767, when the uses
+// are not all kept in the references.
 struct KnownUse {
   int address;
   const Symbol* symbol;
@@ -63,8 +64,9 @@ struct PassRecord {
 };
 
 // Switched on after translate_reset, before the assemble pass.
-void translate_record(bool on);
+void translate_record(bool on, bool every_use);
 bool translate_recording();
+bool translate_recording_every_use();
 const PassRecord& pass_record();
 
 // The source line of the word at address; 0 when nothing was recorded.
@@ -83,6 +85,10 @@ enum FieldKind { FIELD_DEST = 0, FIELD_COMP = 1, FIELD_JUMP = 2 };
 int dest_bits(std::string_view text);
 int comp_bits(std::string_view text);
 int jump_bits(std::string_view text);
+
+// The usual spelling of a field's bits, unshifted (for comp, the a bit and
+// c1 to c6); nullptr when no mnemonic has them.
+const char* field_mnemonic(FieldKind kind, int bits);
 
 // A mnemonic of the kind that text may have meant: the same letters in
 // another case, else the first one edit away; empty when none is.

@@ -191,7 +191,7 @@ void find_odd_labels() {
   for (const Symbol* s = symtab_first(); s != nullptr; s = symtab_next(s))
     if (is_label(s) && symbol_first_reference(s) == nullptr &&
         why_unnameable(s->name) != nullptr)
-      add(s->line, UNNAMEABLE_LABEL, s);
+      add(s->defined_line, UNNAMEABLE_LABEL, s);
   for (const LabelLine& label : pass_record().odd_labels)
     add(label.line,
         label.shape == LABEL_UNCLOSED ? UNCLOSED_LABEL : TEXT_AFTER_LABEL);

@@ -17,7 +17,8 @@ tolvar=$(realpath "$1")
 fail_nth=$(realpath "$2")
 sources=("$(realpath "$3")" "$(realpath "$4")")
 posix_preload=${FIU_POSIX_PRELOAD:-/usr/lib/fiu/fiu_posix_preload.so}
-command_lines=("" "-q" "-l" "-lo" "-s" "--warn -l" "--warn --diagnostics=gnu -lo")
+command_lines=("" "-q" "-l" "-lo" "-s" "--warn -l" "--warn --diagnostics=gnu -lo"
+  "--check=ref.hack --map=prog.json --profile -s")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -46,12 +47,13 @@ check_run() {  # ref point nth source args...
   local ref=$1 point=$2 nth=$3 source=$4 dir status
   dir=$(mktemp -d "$work/run.XXXXXX")
   cp "$source" "$dir/prog.asm"
+  cp "$ref/ref.hack" "$dir/ref.hack"
   run_in "$dir" "$point" "$nth" "${@:5}"
   status=$?
   local finding="" lines
   case $status in
   0)
-    for f in prog.lst prog.hack stdout; do
+    for f in prog.lst prog.hack prog.json stdout; do
       same "$dir/$f" "$ref/$f" || finding="status 0 but $f differs"
     done ;;
   255)
@@ -87,10 +89,14 @@ for source in "${sources[@]}"; do
   for args in "${command_lines[@]}"; do
     ref=$(mktemp -d "$work/ref.XXXXXX")
     cp "$source" "$ref/prog.asm"
+    # A reference for --check: the object file of a clean run, so that the
+    # compare finds every word equal.
+    (cd "$ref" && "$tolvar" -q prog.asm && mv prog.hack ref.hack)
     run_in "$ref" none 0 $args || echo "FAIL the clean run of tolvar $args failed"
     for point in $points; do
       count_dir=$(mktemp -d "$work/count.XXXXXX")
       cp "$source" "$count_dir/prog.asm"
+      cp "$ref/ref.hack" "$count_dir/ref.hack"
       run_in "$count_dir" "$point" 0 $args
       calls=$(cat "$count_dir/count" 2>/dev/null || echo 0)
       for ((nth = 1; nth <= calls; nth++)); do

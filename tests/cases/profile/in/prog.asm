@@ -1,0 +1,21 @@
+// Regions by label, functions by the name before $, (start) first.
+    @1
+    D=A
+(Main.main)
+    @2
+    D=A
+    D=D+A
+(Main.main$IF_TRUE0)
+    @3
+(Main.main$ret.1)
+    D=A
+(Sys.init)
+(Sys.init$loop)
+    @Sys.init$loop
+    0;JMP
+(Output.print)
+    @4
+    D=A
+    M=D
+    0;JMP
+(END)
