@@ -126,11 +126,7 @@ void print_differences(const Source& source,
   Parser parser;
   const bool readable = parser_open_quiet(&parser, source);
   for (const Difference& d : shown) {
-    while (readable && parser_line_number(&parser) < d.line &&
-           parser_has_more(&parser) && parser_advance(&parser)) {
-    }
-    const bool at_line = readable && parser_line_number(&parser) == d.line &&
-                         !parser.read_failed;
+    const bool at_line = readable && parser_read_to(&parser, d.line);
     const int expected = reference[d.address];
     const int actual = code_words()[d.address] & 0xFFFF;
     std::printf("address %zu, line %lld:", d.address,

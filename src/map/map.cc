@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "common/output_file.h"
 #include "common/text.h"
 #include "symtab/symtab.h"
 #include "translate/translate.h"
@@ -184,12 +185,7 @@ void map_close() {
   FILE* file = stream.file();
   if (file == nullptr) return;
   stream.Flush();
-  int error = stream.error();
-  // Flushed apart from the close: not every C library reports a failed
-  // final flush through fclose.
-  if (error == 0 && (std::fflush(file) != 0 || std::ferror(file)))
-    error = errno != 0 ? errno : EIO;
-  if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  const int error = close_output(file, stream.error());
   stream.open(nullptr);
   if (error == 0) return;
   errno = error;

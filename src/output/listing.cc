@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/fatal.h"
+#include "common/output_file.h"
 #include "output/text_buffer.h"
 #include "symtab/symtab.h"
 
@@ -138,19 +139,9 @@ void listing_close() {
   if (listing_stream == stdout || listing_stream == nullptr) return;
   FILE* file = listing_stream;
   listing_stream = nullptr;
-  // Flushed apart from the close: not every C library reports a failed
-  // final flush through fclose.
-  int error = text_buffer_error();
-  bool failed = text_buffer_failed();
-  if (!failed && (std::fflush(file) != 0 || std::ferror(file))) {
-    failed = true;
-    error = errno;
-  }
-  if (std::fclose(file) != 0 && !failed) {
-    failed = true;
-    error = errno;
-  }
-  if (!failed) return;
+  const int earlier = text_buffer_failed() ? text_buffer_error() : 0;
+  const int error = close_output(file, earlier);
+  if (error == 0) return;
   errno = error;
   fatal_system("Could not write listing file \"%s\": ", listing_path.c_str());
 }

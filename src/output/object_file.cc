@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/fatal.h"
+#include "common/output_file.h"
 #include "symtab/symtab.h"
 
 namespace {
@@ -61,8 +62,8 @@ void write_object_file(const char* path, const int* words, size_t count) {
     }
   }
   write_chunk(file, chunk, used, path);
-  // Flushed apart from the close: not every C library reports a failed
-  // final flush through fclose.
-  if (std::fflush(file) != 0 || std::ferror(file)) write_failed(path, file);
-  if (std::fclose(file) != 0) write_failed(path, nullptr);
+  const int error = close_output(file, 0);
+  if (error == 0) return;
+  errno = error;
+  write_failed(path, nullptr);
 }

@@ -266,3 +266,10 @@ int64_t parser_column(const Parser* parser, std::string_view field) {
   }
   return static_cast<int64_t>(after_kept) + 1;
 }
+
+bool parser_read_to(Parser* parser, int64_t line) {
+  while (parser->line_number < line && parser_has_more(parser) &&
+         parser_advance(parser)) {
+  }
+  return parser->line_number == line && !parser->read_failed;
+}

@@ -67,6 +67,11 @@ void parser_open(Parser* parser, const Source& source);
 // source early and sets read_failed.
 bool parser_open_quiet(Parser* parser, const Source& source);
 
+// Reads on until line is the current line, for a second reading that
+// looks at a few lines; false when the source ends, or a quiet read fails,
+// before it. Lines before the current one cannot be reached.
+bool parser_read_to(Parser* parser, int64_t line);
+
 // False once the end of the source has been reached.
 bool parser_has_more(const Parser* parser);
 

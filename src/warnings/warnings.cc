@@ -281,14 +281,6 @@ std::string_view pointed_at(const Parser* parser, WarningKind kind) {
   }
 }
 
-// Moves parser on to line; false when it cannot be read there.
-bool read_up_to(Parser* parser, int64_t line) {
-  while (parser_line_number(parser) < line && parser_has_more(parser) &&
-         parser_advance(parser)) {
-  }
-  return parser_line_number(parser) == line && !parser->read_failed;
-}
-
 // The classic form has no echo, so the source is read again only for gnu;
 // a line that cannot be read again is shown without its echo and column.
 // Standard error is unbuffered: the warnings go out in one write.
@@ -300,7 +292,7 @@ void print_warnings(const Source& source) {
   text.reserve(found.size() * 160);  // about one warning's length each
   for (const Warning& w : found) {
     SourcePlace place{w.line, 0, {}, false};
-    if (readable && read_up_to(&parser, w.line)) {
+    if (readable && parser_read_to(&parser, w.line)) {
       place.column = parser_column(&parser, pointed_at(&parser, w.kind));
       place.text = parser_line_text(&parser);
       place.has_text = true;
