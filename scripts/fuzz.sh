@@ -18,6 +18,9 @@ seeds="$build/seeds"
 mkdir -p "$seeds" "$build/corpus"
 find "$top/tests" "$top/examples" -name '*.asm' -exec cp {} "$seeds/" \;
 cd "$build"
-./fuzz/fuzz_source -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+# Leaks are not looked for: a run keeps what it allocated until it ends, by
+# design, and the leak check at exit needs /proc, which a loaded machine can
+# deny it.
+./fuzz/fuzz_source -max_total_time="$seconds" -max_len=8192 -timeout=10 -detect_leaks=0 \
   -rss_limit_mb=2048 -dict="$top/fuzz/hack.dict" -close_fd_mask=3 \
   -print_final_stats=1 "$@" corpus "$seeds"

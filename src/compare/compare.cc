@@ -20,7 +20,17 @@ constexpr int COMPUTE_PREFIX = 0xE000;  // bits 15 to 13 of a compute word
 std::string reference_name;
 std::vector<uint16_t> reference;
 
+// Open while the reference is read; a line that ends the run closes it,
+// for a run that goes on (the fuzzing build) as much as for tidiness.
+FILE* reference_file = nullptr;
+
+void close_reference() {
+  if (reference_file != nullptr) std::fclose(reference_file);
+  reference_file = nullptr;
+}
+
 [[noreturn]] void reject_line(long long line) {
+  close_reference();
   fatal(
       "Could not read reference file \"%s\": line %lld is not 16 binary "
       "digits\n",
@@ -167,14 +177,15 @@ void print_length_difference(size_t assembled) {
 void compare_load(const char* path) {
   reference_name = path;
   reference.clear();
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr)
+  close_reference();
+  reference_file = std::fopen(path, "rb");
+  if (reference_file == nullptr)
     fatal_system("Could not open reference file \"%s\": ", path);
   std::string pending;
   long long line = 1;
   char chunk[1 << 16];
   size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+  while ((got = std::fread(chunk, 1, sizeof chunk, reference_file)) > 0) {
     pending.append(chunk, got);
     size_t start = 0;
     for (size_t end; (end = pending.find('\n', start)) != std::string::npos;
@@ -186,8 +197,8 @@ void compare_load(const char* path) {
     // however long it goes on.
     if (pending.size() > 17) reject_line(line);
   }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
+  const bool failed = std::ferror(reference_file) != 0;
+  close_reference();
   if (failed) fatal_system("Could not read reference file \"%s\": ", path);
   if (!pending.empty()) reference.push_back(parse_line(pending, line));
 }

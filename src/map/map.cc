@@ -155,7 +155,10 @@ std::vector<const Symbol*> symbols_in_source_order() {
 
 }  // namespace
 
+// A map left open by a run that failed is closed first: the fuzzing build
+// goes on to the next run.
 void map_open(const char* path) {
+  if (stream.file() != nullptr) std::fclose(stream.file());
   map_path = path;
   FILE* file = std::fopen(path, "w");
   if (file == nullptr) fatal_system("Could not open map file \"%s\": ", path);
