@@ -29,8 +29,11 @@ void int_array_free(IntArray* array) {
   delete array;
 }
 
+// utarray_push_back copies through memcpy with the element size read at
+// run time; an int is stored directly once the room is reserved.
 void int_array_push(IntArray* array, int value) {
-  utarray_push_back(array, &value);
+  utarray_reserve(array, 1);
+  reinterpret_cast<int*>(array->d)[array->i++] = value;
 }
 
 size_t int_array_size(const IntArray* array) {

@@ -12,19 +12,28 @@ namespace {
 constexpr size_t LINE_LENGTH = 17;  // 16 digits and the line end
 constexpr size_t LINES_PER_CHUNK = 4096;
 
-constexpr char NIBBLES[16][5] = {
-    "0000", "0001", "0010", "0011", "0100", "0101", "0110", "0111",
-    "1000", "1001", "1010", "1011", "1100", "1101", "1110", "1111",
+// The eight digits of each byte, so that a word takes two copies.
+struct ByteDigits {
+  char digits[256][8];
 };
+
+constexpr ByteDigits make_byte_digits() {
+  ByteDigits table{};
+  for (int byte = 0; byte < 256; ++byte)
+    for (int bit = 0; bit < 8; ++bit)
+      table.digits[byte][bit] = (byte >> (7 - bit)) & 1 ? '1' : '0';
+  return table;
+}
+
+constexpr ByteDigits BYTE_DIGITS = make_byte_digits();
 
 // Only the low 16 bits of a word are an instruction.
 void format_word(int word, char* out) {
   if (word == NO_VALUE) {
     std::memset(out, '-', 16);
   } else {
-    for (int nibble = 0; nibble < 4; ++nibble)
-      std::memcpy(out + 4 * nibble, NIBBLES[(word >> (12 - 4 * nibble)) & 0xF],
-                  4);
+    std::memcpy(out, BYTE_DIGITS.digits[(word >> 8) & 0xFF], 8);
+    std::memcpy(out + 8, BYTE_DIGITS.digits[word & 0xFF], 8);
   }
   out[16] = '\n';
 }

@@ -5,6 +5,8 @@
 #include "common/fatal.h"
 #include "common/int_array.h"
 
+#include "common/hash.h"
+
 #define uthash_fatal(msg) out_of_memory()
 #include <uthash.h>
 

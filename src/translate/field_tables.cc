@@ -8,6 +8,8 @@
 #include "common/text.h"
 #include "translate/translate_internal.h"
 
+#include "common/hash.h"
+
 #define uthash_fatal(msg) out_of_memory()
 #include <uthash.h>
 
