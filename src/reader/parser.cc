@@ -87,18 +87,25 @@ constexpr std::array<CharClass, 256> make_char_classes() {
 
 constexpr std::array<CharClass, 256> CHAR_CLASSES = make_char_classes();
 
-// One scan does the work: the text ends at a byte 0, the working copy loses
-// its comment, then every space and tab. The comment is cut first, so "/ /"
-// is not one; the text after a comment is searched for a byte 0 apart.
-void clean_line(Parser* parser) {
+CharClass class_of(char c) {
+  return CHAR_CLASSES[static_cast<unsigned char>(c)];
+}
+
+// The working copy of the line from byte from on, where the bytes before
+// it are blanks and then plain text from start. One scan does the work:
+// the text ends at a byte 0, the working copy loses its comment, then every
+// space and tab. The comment is cut first, so "/ /" is not one; the text
+// after a comment is searched for a byte 0 apart.
+void copy_cleaned(Parser* parser, size_t start, size_t from) {
   const std::string_view raw = parser->raw_line;
   std::vector<char>& work = parser->work_buffer;
   if (work.size() < raw.size()) work.resize(raw.size());
   char* const first = work.data();
-  char* out = first;
-  for (size_t i = 0; i < raw.size(); ++i) {
+  std::memcpy(first, raw.data() + start, from - start);
+  char* out = first + (from - start);
+  for (size_t i = from; i < raw.size(); ++i) {
     const char c = raw[i];
-    const CharClass kind = CHAR_CLASSES[static_cast<unsigned char>(c)];
+    const CharClass kind = class_of(c);
     // Blanks and ordinary bytes alternate unpredictably; no branch on them.
     *out = c;
     out += kind != BLANK;
@@ -115,6 +122,22 @@ void clean_line(Parser* parser) {
     }
   }
   parser->work_line = std::string_view(first, out - first);
+}
+
+// Most lines are an indent and then text without a blank, a slash or a
+// byte 0: their cleaned text is the end of the line itself, and nothing is
+// copied.
+void clean_line(Parser* parser) {
+  const std::string_view raw = parser->raw_line;
+  size_t start = 0;
+  while (start < raw.size() && class_of(raw[start]) == BLANK) ++start;
+  size_t plain = start;
+  while (plain < raw.size() && class_of(raw[plain]) == ORDINARY) ++plain;
+  if (plain == raw.size()) {
+    parser->work_line = raw.substr(start);
+    return;
+  }
+  copy_cleaned(parser, start, plain);
 }
 
 // Compute fields are a few bytes long: a plain loop beats a call to memchr.
