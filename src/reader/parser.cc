@@ -130,9 +130,11 @@ void copy_cleaned(Parser* parser, size_t start, size_t from) {
 void clean_line(Parser* parser) {
   const std::string_view raw = parser->raw_line;
   size_t start = 0;
-  while (start < raw.size() && class_of(raw[start]) == BLANK) ++start;
+  while (start < raw.size() && class_of(raw[start]) == BLANK)
+    ++start;
   size_t plain = start;
-  while (plain < raw.size() && class_of(raw[plain]) == ORDINARY) ++plain;
+  while (plain < raw.size() && class_of(raw[plain]) == ORDINARY)
+    ++plain;
   if (plain == raw.size()) {
     parser->work_line = raw.substr(start);
     return;

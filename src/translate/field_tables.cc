@@ -1,5 +1,6 @@
 #include "translate/translate.h"
 
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -99,6 +100,33 @@ struct KnownWord {
 
 KnownWord* known_words = nullptr;
 
+// In front of that index, the texts of up to eight bytes packed into one
+// integer each, in a small table that one multiplication addresses: most
+// compute lines are that short. A text holds no byte 0, so the zeros that
+// pad a packed text cannot be mistaken for text, and no packed text is 0,
+// which marks an empty slot.
+struct PackedWord {
+  uint64_t text;
+  int word;
+};
+
+constexpr int PACKED_SLOT_BITS = 8;
+PackedWord packed_words[1 << PACKED_SLOT_BITS];
+
+// 0 when the text is empty or too long to pack.
+uint64_t packed(std::string_view text) {
+  if (text.size() > 8) return 0;
+  uint64_t value = 0;
+  for (size_t i = 0; i < text.size(); ++i)
+    value |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  return value;
+}
+
+PackedWord* packed_slot(uint64_t text) {
+  return &packed_words[(text * 0x9E3779B97F4A7C15ull) >>
+                       (64 - PACKED_SLOT_BITS)];
+}
+
 int shifted(int bits, int shift) {
   return bits < 0 ? bits : bits << shift;
 }
@@ -118,19 +146,28 @@ int jump_bits(std::string_view text) {
 }
 
 int known_compute_word(std::string_view text) {
+  const uint64_t key = packed(text);
+  PackedWord* slot = key != 0 ? packed_slot(key) : nullptr;
+  if (slot != nullptr && slot->text == key) return slot->word;
   KnownWord* known = nullptr;
-  const char* key = text.empty() ? "" : text.data();
-  HASH_FIND(hh, known_words, key, text.size(), known);
-  return known != nullptr ? known->word : -1;
+  const char* data = text.empty() ? "" : text.data();
+  HASH_FIND(hh, known_words, data, text.size(), known);
+  if (known == nullptr) return -1;
+  if (slot != nullptr) *slot = {key, known->word};
+  return known->word;
 }
 
 void remember_compute_word(std::string_view text, int word) {
   KnownWord* known = new KnownWord{std::string(text), word, {}};
   HASH_ADD_KEYPTR(hh, known_words, known->text.data(), known->text.size(),
                   known);
+  const uint64_t key = packed(text);
+  if (key != 0) *packed_slot(key) = {key, word};
 }
 
 void compute_words_reset() {
+  for (PackedWord& slot : packed_words)
+    slot = {};
   KnownWord* known;
   KnownWord* next;
   HASH_ITER(hh, known_words, known, next) {
