@@ -4,7 +4,9 @@
 
 namespace {
 
-int error_now() { return errno != 0 ? errno : EIO; }
+int error_now() {
+  return errno != 0 ? errno : EIO;
+}
 
 }  // namespace
 
