@@ -77,6 +77,22 @@ TEST_F(Listing, DecimalColumnsMatchPrintf) {
   EXPECT_EQ(written(), expected);
 }
 
+TEST_F(Listing, HexColumnsMatchPrintf) {
+  // Four digits, then wider ones past 0xFFFF.
+  const int VALUES[] = {0,       1,        0xF,       0x10,    0xFF,
+                        0x100,   0xABCD,   0xFFFF,    0x10000, 0x12345,
+                        0xFFFFF, 0x100000, 0x7FFFFFFF};
+  open(RADIX_HEX);
+  std::string expected;
+  for (int value : VALUES) {
+    list_line("@x", value, value, false);
+    char line[64];
+    std::snprintf(line, sizeof line, " %04X  %04X  @x\n", value, value);
+    expected += line;
+  }
+  EXPECT_EQ(written(), expected);
+}
+
 void define_example_symbols() {
   define_symbol("i", 16, 0);
   for (int address : {9, 0, 4, 4})
