@@ -1,21 +1,13 @@
 #include "common/int_array.h"
 
+#include <algorithm>
+
 #include "common/fatal.h"
 
 #define utarray_oom() out_of_memory()
 #include <utarray.h>
 
 struct IntArray : UT_array {};
-
-namespace {
-
-int compare_ints(const void* a, const void* b) {
-  const int x = *static_cast<const int*>(a);
-  const int y = *static_cast<const int*>(b);
-  return (x > y) - (x < y);
-}
-
-}  // namespace
 
 IntArray* int_array_new() {
   IntArray* array = new IntArray;
@@ -56,8 +48,11 @@ const int* int_array_next(const IntArray* array, const int* position) {
   return static_cast<const int*>(utarray_next(array, position));
 }
 
+// std::sort compares inline, where utarray_sort calls a function per
+// comparison through qsort.
 void int_array_sort(IntArray* array) {
-  utarray_sort(array, compare_ints);
+  int* first = int_array_data(array);
+  std::sort(first, first + int_array_size(array));
 }
 
 void int_array_truncate(IntArray* array, size_t size) {

@@ -1,6 +1,7 @@
 #include "symtab/symtab.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/fatal.h"
 #include "common/int_array.h"
@@ -147,8 +148,25 @@ const int* symbol_next_reference(const Symbol* symbol, const int* position) {
   return int_array_next(symbol->references, position);
 }
 
+// The entries are sorted as an array of pointers and relinked in that
+// order, as HASH_SRT would link them: a merge sort that walks the links of
+// a table larger than the cache waits on memory at every step.
 void symtab_sort_by_name() {
-  HASH_SRT(hh, symbols, compare_names);
+  std::vector<SymbolEntry*> order;
+  for (SymbolEntry* e = symbols; e != nullptr;
+       e = static_cast<SymbolEntry*>(e->hh.next))
+    order.push_back(e);
+  if (order.empty()) return;
+  std::sort(order.begin(), order.end(),
+            [](const SymbolEntry* a, const SymbolEntry* b) {
+              return compare_names(a, b) < 0;
+            });
+  for (size_t i = 0; i < order.size(); ++i) {
+    order[i]->hh.prev = i > 0 ? order[i - 1] : nullptr;
+    order[i]->hh.next = i + 1 < order.size() ? order[i + 1] : nullptr;
+  }
+  symbols = order.front();
+  symbols->hh.tbl->tail = &order.back()->hh;
 }
 
 void symbol_normalize_references(Symbol* symbol) {
