@@ -1,5 +1,6 @@
 #include "map/map.h"
 
+#include <rapidjson/internal/itoa.h>
 #include <rapidjson/writer.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@ class MapStream {
     if (used_ == sizeof bytes_) Flush();
     bytes_[used_++] = c;
   }
+
   void Flush() {
     if (used_ > 0 && error_ == 0 && file_ != nullptr &&
         std::fwrite(bytes_, 1, used_, file_) != used_)
@@ -88,6 +90,22 @@ void put_key(Writer* out, const char* key) {
   out->Key(key);
 }
 
+// {"address":A,"line":L}, of which a map holds one per word and one per
+// use: numbers and fixed keys need no escaping, so the object goes to the
+// writer whole, as raw JSON, and the writer places it.
+void put_place(Writer* out, int64_t address, int64_t line) {
+  char text[64];
+  constexpr char ADDRESS[] = "{\"address\":";
+  constexpr char LINE[] = ",\"line\":";
+  char* end = text;
+  end = std::copy(ADDRESS, ADDRESS + sizeof ADDRESS - 1, end);
+  end = rapidjson::internal::i64toa(address, end);
+  end = std::copy(LINE, LINE + sizeof LINE - 1, end);
+  end = rapidjson::internal::i64toa(line, end);
+  *end++ = '}';
+  out->RawValue(text, static_cast<size_t>(end - text), rapidjson::kObjectType);
+}
+
 // The line steps turn into one line per word, in address order.
 void write_instructions(Writer* out) {
   const std::vector<LineStep>& steps = pass_record().line_steps;
@@ -98,12 +116,8 @@ void write_instructions(Writer* out) {
     while (step + 1 < steps.size() &&
            static_cast<size_t>(steps[step + 1].address) <= address)
       step += 1;
-    out->StartObject();
-    put_key(out, "address");
-    out->Uint64(address);
-    put_key(out, "line");
-    out->Int64(static_cast<int64_t>(address) + steps[step].offset);
-    out->EndObject();
+    put_place(out, static_cast<int64_t>(address),
+              static_cast<int64_t>(address) + steps[step].offset);
   }
   out->EndArray();
 }
@@ -130,12 +144,7 @@ void write_symbol(Writer* out, const Symbol* s) {
   out->StartArray();
   for (const int* r = symbol_first_reference(s); r != nullptr;
        r = symbol_next_reference(s, r)) {
-    out->StartObject();
-    put_key(out, "address");
-    out->Int(*r);
-    put_key(out, "line");
-    out->Int64(word_line(static_cast<size_t>(*r)));
-    out->EndObject();
+    put_place(out, *r, word_line(static_cast<size_t>(*r)));
   }
   out->EndArray();
   out->EndObject();
