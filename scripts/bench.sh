@@ -103,7 +103,9 @@ instructions() {  # label, args...
 
 first=${sizes%% *}
 if command -v valgrind >/dev/null; then
+  instructions "floor" "$floor" "p$first.asm" floor.hack
   instructions "-q" "$tolvar" -q "p$first.asm"
+  instructions "-q -l" "$tolvar" -q -l "p$first.asm"
   for row in "${option_rows[@]}"; do
     instructions "-q $row" "$tolvar" -q $row "p$first.asm"
   done
