@@ -147,7 +147,7 @@ void print_differences(const Source& source,
       std::printf(" %.*s", static_cast<int>(text.size()), text.data());
       const std::string_view argument = parser_symbol(&parser);
       if (parser_line_kind(&parser) == LINE_A && !argument.empty() &&
-          argument[0] != '-' && (argument[0] < '0' || argument[0] > '9'))
+          !is_number_argument(argument))
         symbol = argument;
     }
     std::printf("\n  expected %s  %s\n", bits_of(expected).c_str(),

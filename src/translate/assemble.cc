@@ -109,8 +109,7 @@ int symbol_word(const Parser* parser, std::string_view name, PassMode mode) {
 int a_word(const Parser* parser, PassMode mode) {
   const std::string_view argument = parser_symbol(parser);
   if (argument.empty()) reject(parser, argument, "@ command missing argument");
-  if (argument[0] == '-' || is_digit(argument[0]))
-    return parse_constant(parser, argument);
+  if (is_number_argument(argument)) return parse_constant(parser, argument);
   return symbol_word(parser, argument, mode);
 }
 
@@ -202,6 +201,10 @@ void handle_line(const Parser* parser, PassMode mode) {
 }
 
 }  // namespace
+
+bool is_number_argument(std::string_view argument) {
+  return argument[0] == '-' || is_digit(argument[0]);
+}
 
 bool is_valid_symbol_name(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {

@@ -97,6 +97,10 @@ std::string_view closest_field(FieldKind kind, std::string_view text);
 // Letters, '_', '.', '$', ':' anywhere; digits after the first character.
 bool is_valid_symbol_name(std::string_view text);
 
+// Whether a non-empty @ argument is read as a number: it begins with a
+// digit or '-'. Any other is a symbol.
+bool is_number_argument(std::string_view argument);
+
 // The running address of the last pass.
 int rom_address();
 

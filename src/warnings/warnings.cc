@@ -176,12 +176,11 @@ void find_variable_in_screen() {
   }
 }
 
-// An @ argument that begins with a digit or '-' is a number, and any other
-// must be a valid symbol name.
+// An @ argument that is a number cannot name a label, and any other must
+// be a valid symbol name.
 const char* why_unnameable(const std::string& name) {
   if (name.empty()) return "it is empty";
-  if (name[0] == '-' || (name[0] >= '0' && name[0] <= '9'))
-    return "an @ line reads it as a number";
+  if (is_number_argument(name)) return "an @ line reads it as a number";
   if (!is_valid_symbol_name(name)) return "it is not a valid symbol name";
   return nullptr;
 }
