@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "symtab/symtab.h"
 #include "test_files.h"
@@ -60,37 +61,36 @@ TEST_F(Listing, WideNumbersOverflowTheirColumns) {
   EXPECT_EQ(written(), " 12345  0001  @1\n");
 }
 
-TEST_F(Listing, DecimalColumnsMatchPrintf) {
-  // Every width from one digit to ten, at both ends of each.
-  const int VALUES[] = {0,          1,         9,      10,      99,
-                        100,        999,       1000,   9999,    10000,
-                        99999,      100000,    999999, 1000000, 123456789,
-                        1000000000, 2147483647};
-  open(RADIX_DECIMAL);
-  std::string expected;
-  for (int value : VALUES) {
-    list_line("@x", value, value, false);
-    char line[64];
-    std::snprintf(line, sizeof line, "%5d %5d  @x\n", value, value);
-    expected += line;
+// The columns are written without printf, and must read as printf's: every
+// decimal width from one digit to ten, at both ends of each; four hex
+// digits, then wider ones past 0xFFFF.
+TEST_F(Listing, ColumnsMatchPrintf) {
+  const struct {
+    ListingRadix radix;
+    const char* format;
+    std::vector<int> values;
+  } CASES[] = {
+      {RADIX_DECIMAL,
+       "%5d %5d  @x\n",
+       {0, 1, 9, 10, 99, 100, 999, 1000, 9999, 10000, 99999, 100000, 999999,
+        1000000, 123456789, 1000000000, 2147483647}},
+      {RADIX_HEX,
+       " %04X  %04X  @x\n",
+       {0, 1, 0xF, 0x10, 0xFF, 0x100, 0xABCD, 0xFFFF, 0x10000, 0x12345, 0xFFFFF,
+        0x100000, 0x7FFFFFFF}},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.format);
+    open(c.radix);
+    std::string expected;
+    for (int value : c.values) {
+      list_line("@x", value, value, false);
+      char line[64];
+      std::snprintf(line, sizeof line, c.format, value, value);
+      expected += line;
+    }
+    EXPECT_EQ(written(), expected);
   }
-  EXPECT_EQ(written(), expected);
-}
-
-TEST_F(Listing, HexColumnsMatchPrintf) {
-  // Four digits, then wider ones past 0xFFFF.
-  const int VALUES[] = {0,       1,        0xF,       0x10,    0xFF,
-                        0x100,   0xABCD,   0xFFFF,    0x10000, 0x12345,
-                        0xFFFFF, 0x100000, 0x7FFFFFFF};
-  open(RADIX_HEX);
-  std::string expected;
-  for (int value : VALUES) {
-    list_line("@x", value, value, false);
-    char line[64];
-    std::snprintf(line, sizeof line, " %04X  %04X  @x\n", value, value);
-    expected += line;
-  }
-  EXPECT_EQ(written(), expected);
 }
 
 void define_example_symbols() {
