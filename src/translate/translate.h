@@ -65,8 +65,6 @@ struct PassRecord {
 
 // Switched on after translate_reset, before the assemble pass.
 void translate_record(bool on, bool every_use);
-bool translate_recording();
-bool translate_recording_every_use();
 const PassRecord& pass_record();
 
 // The source line of the word at address; 0 when nothing was recorded.

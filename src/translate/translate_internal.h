@@ -22,6 +22,11 @@ void remember_compute_word(std::string_view text, int word);
 struct Parser;
 struct Symbol;
 
+// Whether the pass records for the readers of a finished run, and whether
+// it keeps every use in the references.
+bool translate_recording();
+bool translate_recording_every_use();
+
 // The pass's records, while translate_recording() is on: a line without an
 // instruction before the word at next_address, an @ word, a compute word.
 void record_gap(const Parser* parser, int next_address);

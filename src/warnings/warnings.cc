@@ -95,8 +95,9 @@ void find_misspelt_labels() {
       if (!std::binary_search(targets.begin(), targets.end(), *r)) continue;
       if (!looked) meant = closest_label(s->name);
       looked = true;
-      add(word_line(*r), MISSPELT_LABEL, s, meant);
-      if (word_line(*r) == s->line) jumped_at_first_use.insert(s);
+      const int64_t line = word_line(*r);
+      add(line, MISSPELT_LABEL, s, meant);
+      if (line == s->line) jumped_at_first_use.insert(s);
     }
   }
 }
