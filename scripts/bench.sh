@@ -9,11 +9,10 @@
 # `tolvar -q` in paired rounds.
 # Without arguments it builds everything in build/ and runs from there.
 set -eu
-top=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/lib.sh"
 if [ $# -eq 0 ]; then
-  bash "$top/scripts/install-deps.sh" cmake make g++ uthash-dev rapidjson-dev libgtest-dev \
-    time valgrind
-  cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" time valgrind
+  configure "$top/build" -DCMAKE_BUILD_TYPE=Release
   exec cmake --build "$top/build" --target bench
 fi
 mkdir -p "$4"

@@ -4,12 +4,12 @@
 # uninitialised value fails the case (status 125). Memory still held at
 # exit is not reported: tolvar frees nothing on its way out, by design.
 set -eu
-top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/scripts/install-deps.sh" cmake make g++ uthash-dev rapidjson-dev libgtest-dev valgrind
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+source "$(dirname "$0")/lib.sh"
+install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" valgrind
+configure "$top/build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$top/build" -j "$(nproc)" --target tolvar
-logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
+make_scratch
+logs=$scratch
 export TOLVAR_MEMCHECK=1  # for the cases that valgrind itself would disturb
 memcheck="valgrind -q --error-exitcode=125 --leak-check=no --log-file=$logs/%p.log $top/build/tolvar"
 status=0

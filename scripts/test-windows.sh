@@ -3,21 +3,19 @@
 # the source-error fixtures against it under Wine, expecting the Linux
 # results with CR LF line ends (see tests/run_case.sh).
 set -eu
-top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/scripts/install-deps.sh" cmake make uthash-dev rapidjson-dev \
-  g++-mingw-w64-x86-64-posix wine64
+source "$(dirname "$0")/lib.sh"
+install_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine64
 build="$top/build-windows"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVAR_TESTS=OFF \
-  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" >/dev/null
+configure "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVAR_TESTS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake"
 cmake --build "$build" -j "$(nproc)" --target tolvar
 exe="$build/tolvar.exe"
 
 # Debian's wine64 package keeps its program off PATH.
 wine=$(command -v wine64 || dpkg -L wine64 | grep -m1 '/wine64$')
 export WINEDEBUG=-all
-WINEPREFIX=$(mktemp -d)
-export WINEPREFIX
-trap 'rm -rf "$WINEPREFIX"' EXIT
+make_scratch
+export WINEPREFIX=$scratch
 # Set up the Wine prefix first, so its messages stay out of the results.
 "$wine" wineboot --init >/dev/null 2>&1 || true
 

@@ -21,6 +21,7 @@
 # folder: its stdout, stderr or status take the place of the case's, and
 # its file "why" says what differs and why.
 set -u
+source "$(dirname "$0")/lib.sh"
 tolvar_command=$1
 case_dir=$(cd "$2" && pwd)
 # Real programs kept beside the repository, for the cases that read one.
@@ -34,7 +35,6 @@ mkdir "$work/run" "$work/expected"
 
 windows=0
 [ "${TOLVAR_CRLF:-0}" = 1 ] && windows=1
-crlf() { if [ "$windows" = 1 ]; then sed 's/$/\r/'; else cat; fi; }
 # The expectation of one kind (stdout, stderr, status), from windows/ when
 # the platform changes it.
 expected() {
@@ -51,7 +51,7 @@ fi
 if [ -d "$case_dir/out" ]; then
   (cd "$case_dir/out" && find . -type f) | while read -r f; do
     mkdir -p "$(dirname "$work/expected/$f")"
-    crlf <"$case_dir/out/$f" >"$work/expected/$f"
+    to_crlf <"$case_dir/out/$f" >"$work/expected/$f"
   done
 fi
 
@@ -59,19 +59,9 @@ fi
   cd "$work/run" || exit 99
   # On Windows the CR LF line ends are checked here, then taken off, so
   # that the case's own commands see the lines as on Linux.
-  from_crlf() {
-    LC_ALL=C grep -q -v $'\r$' "$1" && echo "$2" >>"$work/crlf-errors"
-    sed 's/\r$//' "$1"
-  }
-  # A file tolvar wrote, as the case's commands read it: the lines as on
-  # Linux, their CR LF line ends checked first on Windows.
-  written() {
-    if [ "$windows" = 1 ]; then
-      from_crlf "$1" "$1 has a line without CR LF"
-    else
-      cat "$1"
-    fi
-  }
+  checked_crlf() { from_crlf "$1" "$2" 2>>"$work/crlf-errors"; }
+  # A file tolvar wrote, as the case's commands read it.
+  written() { checked_crlf "$1" "$1 has a line without CR LF"; }
   skip() {
     echo "$*" >"$work/skipped"
     exit 77
@@ -84,8 +74,8 @@ fi
     local status
     $tolvar_command "$@" >"$work/out.raw" 2>"$work/err.raw"
     status=$?
-    from_crlf "$work/out.raw" "standard output has a line without CR LF"
-    from_crlf "$work/err.raw" "standard error has a line without CR LF" >&2
+    checked_crlf "$work/out.raw" "standard output has a line without CR LF"
+    checked_crlf "$work/err.raw" "standard error has a line without CR LF" >&2
     return $status
   }
   source "$case_dir/cmd"
@@ -104,7 +94,7 @@ check() {  # name actual expected
     failed=1
   fi
 }
-sed -i 's/^Elapsed time [0-9.]* ms/Elapsed time X ms/' "$work/stdout"
+mask_elapsed "$work/stdout"
 expected stdout >"$work/expected.stdout"
 expected stderr >"$work/expected.stderr"
 expected status >"$work/expected.status"

@@ -6,8 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "symtab/symtab.h"
-
 namespace {
 
 std::string scratch_folder() {
@@ -22,25 +20,10 @@ std::string scratch_folder() {
 
 }  // namespace
 
-Source memory_source(std::string_view text) {
-  return Source{"memory.asm", text.data(), text.size()};
-}
-
 std::string scratch_path(std::string_view suffix) {
   static int serial = 0;
   return scratch_folder() + "/file" + std::to_string(++serial) +
          std::string(suffix);
-}
-
-std::string read_stream(FILE* stream) {
-  std::fflush(stream);
-  std::rewind(stream);
-  std::string text;
-  char chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
-    text.append(chunk, got);
-  return text;
 }
 
 std::string read_file(const std::string& path) {
@@ -50,10 +33,10 @@ std::string read_file(const std::string& path) {
   return text.str();
 }
 
-void define_symbol(std::string_view name, int value, uint32_t flags) {
+void define_symbol(std::string_view name, int value, SymbolKind kind) {
   Symbol* symbol = symtab_intern(name);
   symbol->value = value;
-  symbol->flags = flags;
+  symbol->kind = kind;
 }
 
 void add_reference(std::string_view name, int address) {

@@ -1,7 +1,5 @@
 #include "common/int_array.h"
 
-#include <algorithm>
-
 #include "common/fatal.h"
 
 #define utarray_oom() out_of_memory()
@@ -46,15 +44,4 @@ const int* int_array_first(const IntArray* array) {
 
 const int* int_array_next(const IntArray* array, const int* position) {
   return static_cast<const int*>(utarray_next(array, position));
-}
-
-// std::sort compares inline, where utarray_sort calls a function per
-// comparison through qsort.
-void int_array_sort(IntArray* array) {
-  int* first = int_array_data(array);
-  std::sort(first, first + int_array_size(array));
-}
-
-void int_array_truncate(IntArray* array, size_t size) {
-  if (size < utarray_len(array)) utarray_resize(array, size);
 }

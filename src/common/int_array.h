@@ -23,10 +23,4 @@ const int* int_array_data(const IntArray* array);
 const int* int_array_first(const IntArray* array);
 const int* int_array_next(const IntArray* array, const int* position);
 
-// Sorts ascending as signed integers.
-void int_array_sort(IntArray* array);
-
-// Drops elements past size; never grows the array.
-void int_array_truncate(IntArray* array, size_t size);
-
 #endif  // COMMON_INT_ARRAY_H_

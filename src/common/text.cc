@@ -1,56 +1,34 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
-
-namespace {
-
-char fold(char c) {
-  return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-}
-
-}  // namespace
 
 std::string fold_case(std::string_view text) {
   std::string folded(text);
   for (char& c : folded)
-    c = fold(c);
+    c = fold_byte(c);
   return folded;
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (fold_byte(a[i]) != fold_byte(b[i])) return false;
   return true;
 }
 
-// One row of the distance table at a time; a row whose least value passes
-// the limit ends the search early.
-int edit_distance_within(std::string_view a, std::string_view b, int limit) {
-  const int too_far = limit + 1;
-  const int length_gap =
-      static_cast<int>(a.size()) - static_cast<int>(b.size());
-  if (std::abs(length_gap) > limit) return too_far;
-  std::vector<int> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j)
-    row[j] = static_cast<int>(j);
-  for (size_t i = 1; i <= a.size(); ++i) {
-    int diagonal = row[0];
-    row[0] = static_cast<int>(i);
-    int least = row[0];
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const int above = row[j];
-      const int substitute = diagonal + (a[i - 1] != b[j - 1]);
-      row[j] = std::min({above + 1, row[j - 1] + 1, substitute});
-      diagonal = above;
-      least = std::min(least, row[j]);
-    }
-    if (least > limit) return too_far;
+int compare_folded(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;  // names share long prefixes; skip them fast
+    const int x = static_cast<unsigned char>(fold_byte(a[i]));
+    const int y = static_cast<unsigned char>(fold_byte(b[i]));
+    if (x != y) return x - y;
   }
-  return std::min(row[b.size()], too_far);
+  return (a.size() > b.size()) - (a.size() < b.size());
 }
 
 std::string escape_bytes(std::string_view text) {
@@ -65,9 +43,7 @@ std::string escape_bytes(std::string_view text) {
     } else if (c == '\r') {
       escaped += "\\r";
     } else if (byte < 0x20 || byte > 0x7E) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      escaped += hex;
+      append_format(&escaped, "\\x%02X", byte);
     } else {
       escaped += c;
     }
@@ -75,11 +51,8 @@ std::string escape_bytes(std::string_view text) {
   return escaped;
 }
 
-namespace {
-
-// The length of the valid UTF-8 sequence that starts text, or 0: no
-// overlong forms, no surrogates, nothing past U+10FFFF.
 size_t utf8_sequence(std::string_view text) {
+  if (text.empty()) return 0;
   const unsigned char first = static_cast<unsigned char>(text[0]);
   if (first < 0x80) return 1;
   size_t length;
@@ -105,10 +78,9 @@ size_t utf8_sequence(std::string_view text) {
   return length;
 }
 
-}  // namespace
-
 std::string valid_utf8(std::string_view text) {
   std::string out;
+  out.reserve(text.size());
   while (!text.empty()) {
     const size_t length = utf8_sequence(text);
     if (length == 0) {
@@ -120,4 +92,114 @@ std::string valid_utf8(std::string_view text) {
     }
   }
   return out;
+}
+
+// Formatted twice at most: once into a small buffer, which holds most
+// texts, and again into the string when the first did not fit.
+void append_vformat(std::string* out, const char* fmt, va_list args) {
+  char small[256];
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(small, sizeof small, fmt, args);
+  if (length < 0) {
+    va_end(again);
+    return;
+  }
+  if (static_cast<size_t>(length) < sizeof small) {
+    out->append(small, static_cast<size_t>(length));
+  } else {
+    const size_t start = out->size();
+    out->resize(start + static_cast<size_t>(length) + 1);
+    std::vsnprintf(&(*out)[start], static_cast<size_t>(length) + 1, fmt, again);
+    out->resize(start + static_cast<size_t>(length));
+  }
+  va_end(again);
+}
+
+void append_format(std::string* out, const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  append_vformat(out, fmt, args);
+  va_end(args);
+}
+
+void append_number(std::string* out, int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out->append(digits, static_cast<size_t>(end - digits));
+}
+
+std::string without_blanks(std::string_view text) {
+  std::string kept;
+  kept.reserve(text.size());
+  for (char c : text)
+    if (c != ' ' && c != '\t') kept += c;
+  return kept;
+}
+
+namespace {
+
+constexpr int MAX_EDITS = 2;
+constexpr int FAR = 1 << 20;  // a cell outside the band
+
+// The common prefix and suffix cannot change the distance.
+void trim_common(std::string_view* a, std::string_view* b, size_t* work) {
+  size_t prefix = 0;
+  while (prefix < a->size() && prefix < b->size() &&
+         (*a)[prefix] == (*b)[prefix])
+    ++prefix;
+  a->remove_prefix(prefix);
+  b->remove_prefix(prefix);
+  size_t suffix = 0;
+  while (suffix < a->size() && suffix < b->size() &&
+         (*a)[a->size() - 1 - suffix] == (*b)[b->size() - 1 - suffix])
+    ++suffix;
+  a->remove_suffix(suffix);
+  b->remove_suffix(suffix);
+  *work += prefix + suffix + 1;
+}
+
+}  // namespace
+
+// Row i of the table holds only the cells j = i - limit .. i + limit: a
+// path that leaves the band has made more edits than the limit. band[d] is
+// the cell at j = i + d - limit.
+int edit_distance_within(std::string_view a, std::string_view b, int limit,
+                         size_t* work) {
+  limit = std::min(std::max(limit, 0), MAX_EDITS);
+  const int too_far = limit + 1;
+  trim_common(&a, &b, work);
+  const int n = static_cast<int>(std::min<size_t>(a.size(), FAR));
+  const int m = static_cast<int>(std::min<size_t>(b.size(), FAR));
+  if (std::abs(n - m) > limit) return too_far;
+  const int width = 2 * limit + 1;
+  int above[2 * MAX_EDITS + 1];
+  int row[2 * MAX_EDITS + 1];
+  for (int d = 0; d < width; ++d) {
+    const int j = d - limit;
+    above[d] = (j >= 0 && j <= m) ? j : FAR;
+  }
+  for (int i = 1; i <= n; ++i) {
+    int least = FAR;
+    for (int d = 0; d < width; ++d) {
+      const int j = i + d - limit;
+      if (j < 0 || j > m) {
+        row[d] = FAR;
+        continue;
+      }
+      if (j == 0) {
+        row[d] = i;
+      } else {
+        const int up = d + 1 < width ? above[d + 1] + 1 : FAR;
+        const int left = d > 0 ? row[d - 1] + 1 : FAR;
+        const int diagonal = above[d] + (a[i - 1] != b[j - 1]);
+        row[d] = std::min({up, left, diagonal});
+      }
+      least = std::min(least, row[d]);
+    }
+    *work += static_cast<size_t>(width);
+    if (least > limit) return too_far;
+    std::copy(row, row + width, above);
+  }
+  return std::min(above[m - n + limit], too_far);
 }

@@ -9,14 +9,43 @@ TEST(Text, EditDistanceWithinALimit) {
     const char *a, *b;
     int limit, distance;
   } CASES[] = {
-      {"LOOP", "LOOP", 2, 0}, {"LOPP", "LOOP", 2, 1}, {"LOP", "LOOP", 2, 1},
-      {"OLOP", "LOOP", 2, 2}, {"END", "LOOP", 2, 3},  {"", "AB", 2, 2},
-      {"", "ABC", 2, 3},      {"JMPP", "JMP", 1, 1},  {"JPM", "JMP", 1, 2},
+      {"LOOP", "LOOP", 2, 0},      {"LOPP", "LOOP", 2, 1},
+      {"LOP", "LOOP", 2, 1},       {"OLOP", "LOOP", 2, 2},
+      {"END", "LOOP", 2, 3},       {"", "AB", 2, 2},
+      {"", "ABC", 2, 3},           {"JMPP", "JMP", 1, 1},
+      {"JPM", "JMP", 1, 2},        {"ab", "ba", 2, 2},
+      {"abc", "xyz", 2, 3},        {"a", "", 0, 1},
+      {"kitten", "sitting", 2, 3},
   };
   for (const auto& c : CASES) {
     SCOPED_TRACE(std::string(c.a) + " " + c.b);
-    EXPECT_EQ(edit_distance_within(c.a, c.b, c.limit), c.distance);
+    size_t work = 0;
+    EXPECT_EQ(edit_distance_within(c.a, c.b, c.limit, &work), c.distance);
+    EXPECT_EQ(edit_distance_within(c.b, c.a, c.limit, &work), c.distance);
   }
+}
+
+// Long names cost what their common ends and a narrow band cost, not the
+// product of their lengths.
+TEST(Text, EditDistanceOfLongNamesIsBoundedByTheBand) {
+  const std::string name(5000, 'n');
+  const std::string typo = name.substr(0, 2500) + "x" + name.substr(2501);
+  size_t work = 0;
+  EXPECT_EQ(edit_distance_within(name, typo, 2, &work), 1);
+  EXPECT_LT(work, 6000u);
+  std::string other = name;
+  other[0] = 'a';
+  other[4999] = 'b';
+  other[2000] = 'c';
+  work = 0;
+  EXPECT_EQ(edit_distance_within(name, other, 2, &work), 3);
+  EXPECT_LT(work, 30000u);
+}
+
+TEST(Text, AppendFormatGrowsPastItsBuffer) {
+  std::string text = "x";
+  append_format(&text, "%d-%s", 42, std::string(1000, 'y').c_str());
+  EXPECT_EQ(text, "x42-" + std::string(1000, 'y'));
 }
 
 TEST(Text, CaseFoldsOnlyAsciiLetters) {

@@ -5,17 +5,29 @@
 // the one the course's tools make, and explains each difference in Hack
 // assembly and source lines.
 
+#include <cstddef>
+#include <cstdint>
+
+#include "common/output_file.h"
 #include "reader/reader.h"
 
-// Reads the reference whole: lines of 16 binary digits, LF or CR LF, the
-// last with or without its line end. A file that cannot be opened or read,
-// or a line of anything else, ends the process.
-void compare_load(const char* path);
+// Starts reading a reference: lines of 16 binary digits, LF or CR LF, the
+// last with or without its line end.
+void compare_begin();
 
-// Compares the code buffer with the reference and writes the report to
-// standard output: one line when they match (left out when quiet), each
-// difference when they do not. Returns whether they match. The source is
-// read again for the lines of the differing words.
-bool compare_report(const Source& source, const char* object_name, bool quiet);
+// Takes the next bytes of the reference, as they are read; false when a
+// line is not 16 binary digits, which *bad_line then names. A line too
+// long to be one is refused as soon as it is seen, however long it goes
+// on.
+bool compare_take(const char* bytes, size_t size, int64_t* bad_line);
+
+// Ends the reference; false as compare_take.
+bool compare_end(int64_t* bad_line);
+
+// Compares the code buffer with the reference and writes the report: one
+// line when they match (left out when quiet), each difference, with its
+// source line from source, when they do not. Returns whether they match.
+bool compare_report(OutputFile* out, SourceText source, const char* object_name,
+                    const char* reference_name, bool quiet);
 
 #endif  // COMPARE_COMPARE_H_

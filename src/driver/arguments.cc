@@ -10,9 +10,16 @@ namespace {
 
 constexpr const char* VERSION = TOLVAR_VERSION;
 
-void read_listing_letters(const char* letters, RunOptions* options) {
+// What is wrong with a command line, as GNU tools say it.
+std::string problem(const char* fmt, const char* what) {
+  char text[512];
+  std::snprintf(text, sizeof text, fmt, what);
+  return std::string("tolvar: ") + text;
+}
+
+void read_listing_letters(const char* option, RunOptions* options) {
   options->listing = true;
-  for (const char* c = letters; *c != '\0'; ++c) {
+  for (const char* c = option + 2; *c != '\0'; ++c) {
     switch (*c) {
     case 'd':
       options->radix = RADIX_DECIMAL;
@@ -24,72 +31,89 @@ void read_listing_letters(const char* letters, RunOptions* options) {
       options->to_stdout = true;
       break;
     default:
-      print_usage();
+      usage_error("tolvar: invalid letter '" + std::string(1, *c) + "' in '" +
+                  option + "'");
     }
   }
 }
 
 void require_exact(const char* option, const char* expected) {
-  if (std::strcmp(option, expected) != 0) print_usage();
+  if (std::strcmp(option, expected) != 0)
+    usage_error(problem("invalid option '%s'", option));
 }
 
-// Each long option reads its value, nullptr when none was given; false
-// means a wrong value.
+// Each long option reads its value, nullptr when none was given, and
+// returns what is wrong with it, or nullptr.
 struct LongOption {
   const char* name;
   const char* value;  // how the help shows a value; nullptr for none
   bool value_optional;
   const char* help;
-  bool (*read)(const char* value, RunOptions* options);
+  const char* (*read)(const char* value, RunOptions* options);
 };
 
-bool read_warn(const char*, RunOptions* options) {
+const char* read_warn(const char*, RunOptions* options) {
   options->warn = true;
-  return true;
+  return nullptr;
 }
 
-bool read_werror(const char*, RunOptions* options) {
+const char* read_werror(const char*, RunOptions* options) {
   options->warn = options->werror = true;
-  return true;
+  return nullptr;
 }
 
-bool read_diagnostics(const char* value, RunOptions* options) {
-  if (std::strcmp(value, "classic") == 0) {
+const char* read_diagnostics(const char* value, RunOptions* options) {
+  if (std::strcmp(value, "classic") == 0)
     options->diagnostics = DIAGNOSTICS_CLASSIC;
-  } else if (std::strcmp(value, "gnu") == 0) {
+  else if (std::strcmp(value, "gnu") == 0)
     options->diagnostics = DIAGNOSTICS_GNU;
-  } else {
-    return false;
-  }
-  return true;
+  else if (std::strcmp(value, "json") == 0)
+    options->diagnostics = DIAGNOSTICS_JSON;
+  else
+    return "option '--diagnostics' takes classic, gnu or json";
+  return nullptr;
 }
 
-bool read_check(const char* value, RunOptions* options) {
+const char* read_check(const char* value, RunOptions* options) {
   options->check = value;
-  return *value != '\0';
+  return *value != '\0' ? nullptr : "option '--check' needs a file name";
 }
 
-bool read_map(const char* value, RunOptions* options) {
+const char* read_map(const char* value, RunOptions* options) {
   options->map = value;
-  return *value != '\0';
+  return *value != '\0' ? nullptr : "option '--map' needs a file name";
 }
 
-// All rows without a value; else a count from 1.
-bool read_profile(const char* value, RunOptions* options) {
-  options->profile = true;
-  if (value == nullptr) return true;
+// A decimal number of digits only, that fits.
+bool read_count(const char* value, long* count) {
+  if (*value < '0' || *value > '9') return false;
   char* end = nullptr;
   errno = 0;
-  options->profile_rows = std::strtol(value, &end, 10);
-  return *value >= '0' && *value <= '9' && *end == '\0' && errno == 0 &&
-         options->profile_rows > 0;
+  *count = std::strtol(value, &end, 10);
+  return *end == '\0' && errno == 0;
 }
 
-[[noreturn]] bool show_help(const char*, RunOptions*) {
-  print_help();
+// All rows without a value; else a count from 1. The last one given wins.
+const char* read_profile(const char* value, RunOptions* options) {
+  options->profile = true;
+  options->profile_rows = 0;
+  if (value == nullptr) return nullptr;
+  if (read_count(value, &options->profile_rows) && options->profile_rows > 0)
+    return nullptr;
+  return "option '--profile' needs a number from 1";
 }
 
-[[noreturn]] bool show_version(const char*, RunOptions*) {
+const char* read_max_errors(const char* value, RunOptions* options) {
+  long count = 0;
+  if (!read_count(value, &count))
+    return "option '--max-errors' needs a decimal number";
+  options->max_errors = static_cast<size_t>(count);
+  return nullptr;
+}
+
+[[noreturn]] const char* show_help(const char*, RunOptions*);
+
+[[noreturn]] const char* show_version(const char*, RunOptions*) {
   std::printf("tolvar %s\n", VERSION);
   finish_standard_output();
   std::exit(0);
@@ -99,8 +123,11 @@ constexpr LongOption LONG_OPTIONS[] = {
     {"warn", nullptr, false, "report likely mistakes as warnings", read_warn},
     {"werror", nullptr, false, "as --warn, and a run that warns fails",
      read_werror},
-    {"diagnostics", "classic|gnu", false,
-     "messages as FILE:LINE:COLUMN: with the line and a caret",
+    {"max-errors", "N", false,
+     "report up to N errors, going on after each (0: all; default 1)",
+     read_max_errors},
+    {"diagnostics", "classic|gnu|json", false,
+     "messages as FILE:LINE:COLUMN: with the line and a caret, or as JSON",
      read_diagnostics},
     {"check", "REF.hack", false,
      "compare the object file with a reference and explain each difference",
@@ -117,19 +144,20 @@ constexpr LongOption LONG_OPTIONS[] = {
 void read_long_option(const char* option, RunOptions* options) {
   const char* name = option + 2;
   const char* equals = std::strchr(name, '=');
-  const size_t length = equals ? equals - name : std::strlen(name);
+  const std::string bare(name, equals ? equals - name : std::strlen(name));
   for (const LongOption& known : LONG_OPTIONS) {
-    if (std::strlen(known.name) != length ||
-        std::strncmp(known.name, name, length) != 0)
-      continue;
+    if (bare != known.name) continue;
     const bool takes_value = known.value != nullptr;
-    if (equals != nullptr ? !takes_value : takes_value && !known.value_optional)
-      print_usage();
-    if (!known.read(equals != nullptr ? equals + 1 : nullptr, options))
-      print_usage();
+    if (equals != nullptr && !takes_value)
+      usage_error(problem("option '--%s' takes no value", known.name));
+    if (equals == nullptr && takes_value && !known.value_optional)
+      usage_error(problem("option '--%s' requires a value", known.name));
+    const char* wrong =
+        known.read(equals != nullptr ? equals + 1 : nullptr, options);
+    if (wrong != nullptr) usage_error(problem("%s", wrong));
     return;
   }
-  print_usage();
+  usage_error(problem("unrecognized option '%s'", option));
 }
 
 void write_usage_text() {
@@ -148,13 +176,28 @@ void write_usage_text() {
   std::printf("    Output file will be source-file%s\n", ".hack");
 }
 
+const char* show_help(const char*, RunOptions*) {
+  write_usage_text();
+  std::printf("    long options, also before the source name:\n");
+  for (const LongOption& option : LONG_OPTIONS) {
+    std::string shown = std::string("--") + option.name;
+    if (option.value != nullptr)
+      shown += std::string(option.value_optional ? "[=" : "=") + option.value +
+               (option.value_optional ? "]" : "");
+    std::printf("\t%-30s %s\n", shown.c_str(), option.help);
+  }
+  std::printf("\t%-30s %s\n", "--", "end the options");
+  finish_standard_output();
+  std::exit(0);
+}
+
 void read_option(const char* option, RunOptions* options) {
   switch (option[1]) {
   case '-':
     read_long_option(option, options);
     break;
   case 'l':
-    read_listing_letters(option + 2, options);
+    read_listing_letters(option, options);
     break;
   case 'q':
     require_exact(option, "-q");
@@ -165,41 +208,39 @@ void read_option(const char* option, RunOptions* options) {
     options->statistics = true;
     break;
   default:
-    print_usage();
+    usage_error(problem("invalid option '%s'", option));
   }
 }
 
 }  // namespace
 
-void print_usage() {
+void usage_error(const std::string& what) {
+  if (!what.empty()) std::fprintf(stderr, "%s\n", what.c_str());
   write_usage_text();
+  std::fflush(stdout);
   std::exit(-1);
 }
 
-void print_help() {
-  write_usage_text();
-  std::printf("    long options, also before the source name:\n");
-  for (const LongOption& option : LONG_OPTIONS) {
-    std::string shown = std::string("--") + option.name;
-    if (option.value != nullptr)
-      shown += std::string(option.value_optional ? "[=" : "=") + option.value +
-               (option.value_optional ? "]" : "");
-    std::printf("\t%-26s %s\n", shown.c_str(), option.help);
-  }
-  finish_standard_output();
-  std::exit(0);
-}
-
-// Options come first, each its own argument, and nothing follows the name.
+// Options come first, each its own argument, and nothing follows the name;
+// "--" ends the options, so that a source may begin with '-'.
 const char* read_arguments(int argc, char** argv, RunOptions* options) {
   *options = RunOptions{};
-  if (argc < 2) print_usage();
+  options->max_errors = 1;
+  if (argc < 2) usage_error("");
   int next = 1;
   while (next < argc && argv[next][0] == '-') {
+    if (std::strcmp(argv[next], "--") == 0) {
+      next += 1;
+      break;
+    }
     read_option(argv[next], options);
     next += 1;
-    if (next == argc) print_usage();
   }
-  if (argc - next != 1) print_usage();
+  if (next == argc) usage_error("tolvar: no source file named");
+  if (argc - next > 1)
+    usage_error(problem("unexpected argument '%s' after the source file",
+                        argv[next + 1]));
+  if (argv[next][0] == '\0')
+    usage_error("tolvar: the source file name is empty");
   return argv[next];
 }

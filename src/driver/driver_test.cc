@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -61,33 +62,80 @@ std::string literal(std::string_view text) {
   return pattern;
 }
 
-TEST(ArgumentsDeathTest, WrongCommandLinesPrintUsage) {
+// What is wrong comes first, in one line on standard error, then the
+// usage text as it always was.
+TEST(ArgumentsDeathTest, WrongCommandLinesSayWhatIsWrong) {
   const std::string usage =
-      "^" +
       literal(std::string("tolvar -- One-Pass Hack assembler for Nand2Tetris "
                           "-- version ") +
               TOLVAR_VERSION + "\n\nusage: tolvar [options] source-file\n") +
       "(.|\n)*" + literal("    Output file will be source-file.hack\n") + "$";
-  const std::vector<std::vector<const char*>> CASES = {
-      {},
-      {"-l"},
-      {"prog.asm", "extra"},
-      {"prog.asm", "-l"},
-      {"-lq", "prog.asm"},
-      {"-qs", "prog.asm"},
-      {"-x", "prog.asm"},
-      {"-", "prog.asm"},
-      {"-q"},
+  const struct {
+    std::vector<const char*> args;
+    const char* problem;
+  } CASES[] = {
+      {{}, ""},
+      {{"-l"}, "tolvar: no source file named"},
+      {{"prog.asm", "extra"},
+       "tolvar: unexpected argument 'extra' after the source file"},
+      {{"-lq", "prog.asm"}, "tolvar: invalid letter 'q' in '-lq'"},
+      {{"-qs", "prog.asm"}, "tolvar: invalid option '-qs'"},
+      {{"-", "prog.asm"}, "tolvar: invalid option '-'"},
+      {{"--chek=x", "p.asm"}, "tolvar: unrecognized option '--chek=x'"},
+      {{"--warn=x", "p.asm"}, "tolvar: option '--warn' takes no value"},
+      {{"--profile=0", "p.asm"},
+       "tolvar: option '--profile' needs a number from 1"},
+      {{"--check", "p.asm"}, "tolvar: option '--check' requires a value"},
+      {{"--max-errors=-1", "p.asm"},
+       "tolvar: option '--max-errors' needs a decimal number"},
+      {{"--max-errors=2x", "p.asm"},
+       "tolvar: option '--max-errors' needs a decimal number"},
+      {{""}, "tolvar: the source file name is empty"},
   };
   // Standard output is sent to standard error, where the matcher sees it.
   for (const auto& c : CASES) {
+    SCOPED_TRACE(c.problem);
+    const std::string first =
+        *c.problem == '\0' ? "" : literal(std::string(c.problem) + "\n");
     EXPECT_EXIT(
         {
           dup2(2, 1);
-          read(c);
+          read(c.args);
         },
-        testing::ExitedWithCode(255), usage);
+        testing::ExitedWithCode(255), "^" + first + usage);
   }
+}
+
+TEST(Arguments, LongOptions) {
+  EXPECT_EQ(read({"p.asm"}).max_errors, 1u);
+  EXPECT_EQ(read({"--max-errors=0", "p.asm"}).max_errors, 0u);
+  EXPECT_EQ(read({"--max-errors=25", "p.asm"}).max_errors, 25u);
+  EXPECT_EQ(read({"--profile=3", "--profile", "p.asm"}).profile_rows, 0);
+  EXPECT_EQ(read({"--diagnostics=json", "p.asm"}).diagnostics,
+            DIAGNOSTICS_JSON);
+  const std::vector<const char*> dash = {"tolvar", "--", "-x.asm"};
+  RunOptions options;
+  EXPECT_STREQ(read_arguments(3, const_cast<char**>(dash.data()), &options),
+               "-x.asm");
+}
+
+// Spelt differently, one file is one name: through "./", "..", a link,
+// and a link whose target does not exist yet.
+TEST(CanonicalName, SameFileWhateverTheSpelling) {
+  char pattern[] = "/tmp/tolvar-names-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("p.hack", (dir + "/m.json").c_str()), 0);
+  ASSERT_EQ(symlink((dir + "/sub").c_str(), (dir + "/via").c_str()), 0);
+  const std::string name = canonical_name(dir + "/p.hack");
+  EXPECT_EQ(canonical_name(dir + "/./p.hack"), name);
+  EXPECT_EQ(canonical_name(dir + "/sub/../p.hack"), name);
+  EXPECT_EQ(canonical_name(dir + "/m.json"), name);
+  EXPECT_EQ(canonical_name(dir + "/via/../p.hack"),
+            canonical_name(dir + "/p.hack"));
+  EXPECT_EQ(canonical_name(dir + "/via/x"), canonical_name(dir + "/sub/x"));
+  EXPECT_NE(canonical_name(dir + "/p.lst"), name);
 }
 
 TEST(Statistics, PercentRoundsHalfUp) {

@@ -2,8 +2,9 @@
 
 #include <chrono>
 #include <cinttypes>
-#include <cstdio>
+#include <string>
 
+#include "common/text.h"
 #include "translate/translate.h"
 
 namespace {
@@ -27,23 +28,27 @@ int64_t percent_of(int64_t part, int64_t whole) {
 }
 
 // Each indented figure is a share of the line above it.
-void print_statistics() {
+void statistics_print(OutputFile* out) {
   const RunCounters* c = run_counters();
   const int64_t other_forward = c->forward_refs - c->variable_refs;
-  std::printf("\nElapsed time %.3f ms\n", elapsed_ms());
-  std::printf("%" PRId64 " lines processed\n", c->lines);
-  std::printf("%" PRId64 " symbols (%" PRId64 "%%)\n", c->symbols,
-              percent_of(c->symbols, c->lines));
-  std::printf("  %" PRId64 " variables (%" PRId64 "%%)\n", c->variables,
-              percent_of(c->variables, c->symbols));
-  std::printf("  %" PRId64 " labels (%" PRId64 "%%)\n", c->labels,
-              percent_of(c->labels, c->symbols));
-  std::printf("%" PRId64 " references (%" PRId64 "%%)\n", c->references,
-              percent_of(c->references, c->lines));
-  std::printf("  %" PRId64 " forward refs (%" PRId64 "%%)\n", c->forward_refs,
-              percent_of(c->forward_refs, c->references));
-  std::printf("    %" PRId64 " variables (%" PRId64 "%%)\n", c->variable_refs,
-              percent_of(c->variable_refs, c->forward_refs));
-  std::printf("    %" PRId64 " labels and predefineds (%" PRId64 "%%)\n\n",
-              other_forward, percent_of(other_forward, c->forward_refs));
+  std::string text;
+  append_format(&text, "\nElapsed time %.3f ms\n", elapsed_ms());
+  append_format(&text, "%" PRId64 " lines processed\n", c->lines);
+  append_format(&text, "%" PRId64 " symbols (%" PRId64 "%%)\n", c->symbols,
+                percent_of(c->symbols, c->lines));
+  append_format(&text, "  %" PRId64 " variables (%" PRId64 "%%)\n",
+                c->variables, percent_of(c->variables, c->symbols));
+  append_format(&text, "  %" PRId64 " labels (%" PRId64 "%%)\n", c->labels,
+                percent_of(c->labels, c->symbols));
+  append_format(&text, "%" PRId64 " references (%" PRId64 "%%)\n",
+                c->references, percent_of(c->references, c->lines));
+  append_format(&text, "  %" PRId64 " forward refs (%" PRId64 "%%)\n",
+                c->forward_refs, percent_of(c->forward_refs, c->references));
+  append_format(&text, "    %" PRId64 " variables (%" PRId64 "%%)\n",
+                c->variable_refs,
+                percent_of(c->variable_refs, c->forward_refs));
+  append_format(&text,
+                "    %" PRId64 " labels and predefineds (%" PRId64 "%%)\n\n",
+                other_forward, percent_of(other_forward, c->forward_refs));
+  output_put(out, text);
 }

@@ -5,15 +5,10 @@
 // document of the source line of each ROM word and of every symbol with
 // its value and uses, written as a stream, never held whole.
 
-// Creates or empties the map file now, before the source is read, so that
-// a failed run leaves it empty; a failure ends the process.
-void map_open(const char* path);
+#include "common/output_file.h"
 
 // Writes the document for source_name. Needs the assemble pass's records
-// of every use (translate_record); run it before the listing pass.
-void map_write(const char* source_name);
-
-// Closes the file; a failed write to it ends the process with its message.
-void map_close();
+// of every use (PassOptions::record and every_use).
+void map_write(OutputFile* out, const char* source_name);
 
 #endif  // MAP_MAP_H_

@@ -1,158 +1,145 @@
 #include "output/output.h"
 
-#include <cerrno>
-#include <string>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
-#include "common/fatal.h"
-#include "common/output_file.h"
-#include "output/text_buffer.h"
+#include "output/numbers.h"
 #include "symtab/symtab.h"
+#include "translate/translate.h"
 
 namespace {
 
-// The listing's stream: its own file, or standard output.
-FILE* listing_stream = nullptr;
-std::string listing_path;
-ListingRadix listing_radix = RADIX_DEFAULT;
-
 constexpr int REFERENCES_PER_LINE = 12;
 
-char* put_address(char* out, int address) {
+char* put_address(char* out, ListingRadix radix, int address) {
   if (address == NO_VALUE) return put_spaces(out, 5);
-  if (listing_radix == RADIX_HEX)
-    return put_hex(put_spaces(out, 1), address, 4);
+  if (radix == RADIX_HEX) return put_hex(put_spaces(out, 1), address, 4);
   return put_decimal(out, address, 5);
 }
 
 // By default a compute instruction shows as hex, an @ value as decimal.
-char* put_value(char* out, int value, bool is_instruction) {
+char* put_value(char* out, ListingRadix radix, int value, bool is_instruction) {
   if (value == NO_VALUE) return put_spaces(out, 6);
-  const bool hex = listing_radix == RADIX_HEX ||
-                   (listing_radix == RADIX_DEFAULT && is_instruction);
+  const bool hex =
+      radix == RADIX_HEX || (radix == RADIX_DEFAULT && is_instruction);
   if (hex) return put_hex(put_spaces(out, 2), value, 4);
   return put_decimal(put_spaces(out, 1), value, 5);
 }
 
-char* put_symbol_value(char* out, int value) {
-  if (value == NO_VALUE) {
-    const char unknown[] = " ???  ";
-    for (const char* c = unknown; *c != '\0'; ++c)
-      *out++ = *c;
-    return out;
-  }
-  if (listing_radix == RADIX_HEX) return put_spaces(put_hex(out, value, 4), 2);
+char* put_symbol_value(char* out, ListingRadix radix, int value) {
+  if (radix == RADIX_HEX) return put_spaces(put_hex(out, value, 4), 2);
   return put_spaces(put_decimal(out, value, 5), 1);
 }
 
-char* put_reference(char* out, int address) {
+char* put_reference(char* out, ListingRadix radix, int address) {
   out = put_spaces(out, 1);
-  if (listing_radix == RADIX_HEX) return put_hex(out, address, 4);
+  if (radix == RADIX_HEX) return put_hex(out, address, 4);
   return put_decimal(out, address, 4);
 }
 
 // Twelve addresses to a line, each line indented by twelve spaces.
-void list_references(Symbol* symbol) {
-  symbol_normalize_references(symbol);
-  char line[REFERENCES_PER_LINE * COLUMN_ROOM + 16];
-  char* out = line;
+void list_references(OutputFile* out, ListingRadix radix, const Symbol* s) {
   int on_line = 0;
-  for (const int* ref = symbol_first_reference(symbol); ref != nullptr;
-       ref = symbol_next_reference(symbol, ref)) {
+  for (const int* ref = symbol_first_reference(s); ref != nullptr;
+       ref = symbol_next_reference(s, ref)) {
+    char* place = output_reserve(out, COLUMN_ROOM + 16);
     if (on_line == REFERENCES_PER_LINE) {
-      *out++ = '\n';
-      text_buffer_put(line, out);
-      out = line;
+      *place++ = '\n';
       on_line = 0;
     }
-    if (on_line == 0) out = put_spaces(out, 12);
-    out = put_reference(out, *ref);
+    if (on_line == 0) place = put_spaces(place, 12);
+    output_commit(out, put_reference(place, radix, *ref));
     on_line += 1;
   }
-  if (on_line == 0) return;
-  *out++ = '\n';
-  text_buffer_put(line, out);
+  if (on_line > 0) output_put_char(out, '\n');
 }
 
-void list_symbol(Symbol* symbol) {
-  if (symbol->flags & SYM_UNLISTED) return;
-  char* out =
-      put_symbol_value(text_buffer_reserve(COLUMN_ROOM + 4), symbol->value);
-  *out++ = (symbol->flags & SYM_CODE) ? 'C' : 'D';
-  text_buffer_commit(put_spaces(out, 2));
-  const std::string& name = symbol->name;
-  text_buffer_put(name.data(), name.data() + name.size());
-  text_buffer_put_char('\n');
-  list_references(symbol);
+void list_symbol(OutputFile* out, ListingRadix radix, const Symbol* symbol) {
+  char* place = put_symbol_value(output_reserve(out, COLUMN_ROOM + 4), radix,
+                                 symbol->value);
+  *place++ = symbol->kind == SYMBOL_LABEL ? 'C' : 'D';
+  output_commit(out, put_spaces(place, 2));
+  output_put(out, symbol->name);
+  output_put_char(out, '\n');
+  list_references(out, radix, symbol);
 }
 
-void list_symbols(bool code) {
-  for (Symbol* s = symtab_first(); s != nullptr; s = symtab_next(s)) {
-    if (((s->flags & SYM_CODE) != 0) == code) list_symbol(s);
-  }
+void list_symbols(OutputFile* out, ListingRadix radix,
+                  const std::vector<const Symbol*>& sorted, bool labels) {
+  for (const Symbol* s : sorted)
+    if (s->listed && (s->kind == SYMBOL_LABEL) == labels)
+      list_symbol(out, radix, s);
 }
 
 }  // namespace
 
-void listing_open(const char* path, ListingRadix radix) {
-  if (listing_stream != nullptr && listing_stream != stdout)
-    std::fclose(listing_stream);
-  listing_radix = radix;
-  listing_path = path != nullptr ? path : "";
-  listing_stream = stdout;
-  if (path != nullptr) listing_stream = std::fopen(path, "w");
-  if (listing_stream == nullptr)
-    fatal_system("Could not open listing file \"%s\": ", path);
-  text_buffer_begin(listing_stream);
-  fatal_set_flush(text_buffer_flush);
-}
-
-void list_line(std::string_view text, int address, int value,
-               bool is_instruction) {
+// A line of ordinary length is put together in place, columns, text and
+// line end at once.
+void listing_put_line(OutputFile* out, ListingRadix radix,
+                      std::string_view text, int address, int value,
+                      bool is_instruction) {
   if (text.empty()) {
-    text_buffer_put_char('\n');
+    output_put_char(out, '\n');
     return;
   }
-  char* out = text_buffer_reserve(2 * COLUMN_ROOM + 2);
-  out = put_value(put_address(out, address), value, is_instruction);
-  text_buffer_commit(put_spaces(out, 2));
-  text_buffer_put(text.data(), text.data() + text.size());
-  text_buffer_put_char('\n');
+  constexpr size_t COLUMNS = 2 * COLUMN_ROOM + 2;
+  const bool whole = text.size() + 1 <= OUTPUT_PIECE - COLUMNS;
+  char* place =
+      output_reserve(out, whole ? COLUMNS + text.size() + 1 : COLUMNS);
+  place = put_address(place, radix, address);
+  place = put_value(place, radix, value, is_instruction);
+  place = put_spaces(place, 2);
+  if (!whole) {
+    output_commit(out, place);
+    output_put(out, text.data(), text.size());
+    output_put_char(out, '\n');
+    return;
+  }
+  std::memcpy(place, text.data(), text.size());
+  place[text.size()] = '\n';
+  output_commit(out, place + text.size() + 1);
 }
 
-void write_symbol_listing() {
-  symtab_sort_by_name();
-  text_buffer_put_string("\nData Symbols\n\n");
-  list_symbols(false);
-  text_buffer_put_string("\nCode Symbols\n\n");
-  list_symbols(true);
+// A label line shows the address of the instruction that follows it.
+void listing_write_lines(OutputFile* out, SourceText source,
+                         ListingRadix radix) {
+  Parser parser;
+  parser_open(&parser, source);
+  const int* words = code_words();
+  int address = 0;
+  while (parser_skim(&parser)) {
+    const std::string_view text = parser_line_text(&parser);
+    switch (parser_line_kind(&parser)) {
+    case LINE_NONE:
+      listing_put_line(out, radix, text, NO_VALUE, NO_VALUE, false);
+      break;
+    case LINE_LABEL:
+      listing_put_line(out, radix, text, address, NO_VALUE, false);
+      break;
+    case LINE_A:
+      listing_put_line(out, radix, text, address, words[address], false);
+      address += 1;
+      break;
+    case LINE_C:
+      listing_put_line(out, radix, text, address, words[address], true);
+      address += 1;
+      break;
+    }
+  }
 }
 
-void listing_write_sizes(int code, int data) {
-  text_buffer_put_char('\n');
-  const std::string sizes = size_lines(code, data);
-  text_buffer_put(sizes.data(), sizes.data() + sizes.size());
+void listing_write_symbols(OutputFile* out, ListingRadix radix) {
+  const std::vector<const Symbol*> sorted = symtab_sorted_by_name();
+  output_put(out, "\nData Symbols\n\n");
+  list_symbols(out, radix, sorted, false);
+  output_put(out, "\nCode Symbols\n\n");
+  list_symbols(out, radix, sorted, true);
 }
 
-void listing_close() {
-  text_buffer_flush();
-  fatal_set_flush(nullptr);
-  if (listing_stream == stdout || listing_stream == nullptr) return;
-  FILE* file = listing_stream;
-  listing_stream = nullptr;
-  const int earlier = text_buffer_failed() ? text_buffer_error() : 0;
-  const int error = close_output(file, earlier);
-  if (error == 0) return;
-  errno = error;
-  fatal_system("Could not write listing file \"%s\": ", listing_path.c_str());
-}
-
-void finish_standard_output() {
-  const bool listed_here = listing_stream == stdout;
-  int error = listed_here && text_buffer_failed() ? text_buffer_error() : 0;
-  if (std::fflush(stdout) != 0) error = errno;
-  if (error == 0 && !std::ferror(stdout)) return;
-  errno = error != 0 ? error : EIO;
-  fatal_system("Could not write standard output: ");
+void listing_write_sizes(OutputFile* out, int code, int data) {
+  output_put_char(out, '\n');
+  output_put(out, size_lines(code, data));
 }
 
 std::string size_lines(int code, int data) {

@@ -1,10 +1,14 @@
 #ifndef OUTPUT_OUTPUT_H_
 #define OUTPUT_OUTPUT_H_
 
+// The object file and the listing, written from a finished run.
+
 #include <cstddef>
-#include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "common/output_file.h"
+#include "reader/reader.h"
 
 // How the listing shows numbers.
 enum ListingRadix {
@@ -13,37 +17,27 @@ enum ListingRadix {
   RADIX_HEX = 2,      // everything hex
 };
 
-// Writes one line of 16 binary digits per word; the first failure to open or
-// write the file ends the process.
-void write_object_file(const char* path, const int* words, size_t count);
+// One line of 16 binary digits per word: its low 16 bits.
+void object_write(OutputFile* out, const int* words, size_t count);
 
-// The listing has one owner: it opens the stream, sends it every line
-// through a buffer of its own, and closes it with its checks.
-// Opens the listing file at path, created or emptied now, before the source
-// is read; standard output when path is nullptr. A failure ends the process.
-void listing_open(const char* path, ListingRadix radix);
+// One listing line per line of the source, with its address and the word
+// it became, taken from the finished run.
+void listing_write_lines(OutputFile* out, SourceText source,
+                         ListingRadix radix);
 
-// Ends the listing with the size lines.
-void listing_write_sizes(int code, int data);
+// One listing line; NO_VALUE leaves the address or value column blank.
+void listing_put_line(OutputFile* out, ListingRadix radix,
+                      std::string_view text, int address, int value,
+                      bool is_instruction);
 
-// Passes on what the listing still holds and closes its file; a failed
-// write to it ends the process with its message. Standard output stays
-// open: finish_standard_output checks it.
-void listing_close();
+// The data symbols, then the code symbols, each group sorted by name, each
+// symbol with its value and the addresses that use it.
+void listing_write_symbols(OutputFile* out, ListingRadix radix);
 
-// Flushes standard output at the end of a run; a failed write to it, the
-// listing's included, ends the process with its message.
-void finish_standard_output();
+// The listing's last lines: a blank line and the size lines.
+void listing_write_sizes(OutputFile* out, int code, int data);
 
 // "Code size = ..." and "Data size = ..." with their line ends.
 std::string size_lines(int code, int data);
-
-// One listing line; NO_VALUE leaves the address or value column blank.
-void list_line(std::string_view text, int address, int value,
-               bool is_instruction);
-
-// Sorts the symbol table by name and writes the data symbols, then the code
-// symbols, each with its value and the addresses that use it.
-void write_symbol_listing();
 
 #endif  // OUTPUT_OUTPUT_H_

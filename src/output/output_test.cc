@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+
 #include "symtab/symtab.h"
 #include "test_files.h"
+#include "translate/translate.h"
 
 namespace {
 
@@ -15,14 +18,22 @@ class Listing : public testing::Test {
   void SetUp() override { symtab_init(); }
   void TearDown() override { symtab_reset(); }
   void open(ListingRadix radix) {
-    path_ = scratch_path(".lst");
-    listing_open(path_.c_str(), radix);
+    text_.clear();
+    radix_ = radix;
+    output_open_memory(&out_, &text_);
   }
+  void list_line(std::string_view text, int address, int value,
+                 bool is_instruction) {
+    listing_put_line(&out_, radix_, text, address, value, is_instruction);
+  }
+  void write_symbol_listing() { listing_write_symbols(&out_, radix_); }
   std::string written() {
-    listing_close();
-    return read_file(path_);
+    EXPECT_EQ(output_close(&out_), 0);
+    return text_;
   }
-  std::string path_;
+  OutputFile out_;
+  std::string text_;
+  ListingRadix radix_ = RADIX_DEFAULT;
 };
 
 TEST_F(Listing, LineColumnsFollowTheRadix) {
@@ -94,11 +105,11 @@ TEST_F(Listing, ColumnsMatchPrintf) {
 }
 
 void define_example_symbols() {
-  define_symbol("i", 16, 0);
-  for (int address : {9, 0, 4, 4})
+  define_symbol("i", 16, SYMBOL_VARIABLE);
+  for (int address : {0, 4, 9})
     add_reference("i", address);
-  define_symbol("LOOP", 2, SYM_CODE);
-  for (int address : {11, 2, 2})
+  define_symbol("LOOP", 2, SYMBOL_LABEL);
+  for (int address : {2, 11})
     add_reference("LOOP", address);
   add_reference("R0", 3);
 }
@@ -134,7 +145,7 @@ TEST_F(Listing, SymbolsInHex) {
 }
 
 TEST_F(Listing, ReferencesWrapAfterTwelve) {
-  define_symbol("x", 16, 0);
+  define_symbol("x", 16, SYMBOL_VARIABLE);
   for (int address = 0; address < 25; ++address)
     add_reference("x", address);
   open(RADIX_DEFAULT);
@@ -150,20 +161,51 @@ TEST_F(Listing, ReferencesWrapAfterTwelve) {
 }
 
 TEST(ObjectFile, OneLineOfSixteenDigitsPerWord) {
-  const std::string path = scratch_path(".hack");
+  std::string text;
+  OutputFile out;
+  output_open_memory(&out, &text);
   const int words[] = {21, 0xEA87, 0xFC10, NO_VALUE, 0x1FFFF};
-  write_object_file(path.c_str(), words, std::size(words));
-  EXPECT_EQ(read_file(path),
+  object_write(&out, words, std::size(words));
+  EXPECT_EQ(output_close(&out), 0);
+  EXPECT_EQ(text,
             "0000000000010101\n1110101010000111\n1111110000010000\n"
             "----------------\n1111111111111111\n");
 }
 
-TEST(ObjectFileDeathTest, FullDiskIsAFailure) {
-  const int words[] = {1};
-  EXPECT_EXIT(write_object_file("/dev/full", words, 1),
-              testing::ExitedWithCode(255),
-              "^Could not write output file \"/dev/full\": No space left on "
-              "device\n$");
+// A write that fails is kept, and nothing is written after it.
+TEST(OutputFile, KeepsTheFirstFailure) {
+  OutputFile out;
+  ASSERT_TRUE(output_open(&out, "/dev/full"));
+  const std::string line(100, 'x');
+  for (int i = 0; i < 2000; ++i)
+    output_put(&out, line);
+  EXPECT_FALSE(output_flush(&out));
+  EXPECT_EQ(output_close(&out), ENOSPC);
+  EXPECT_FALSE(output_open(&out, "/nonexistent/folder/file"));
+}
+
+// A listing of a finished run: each line with the address and word the
+// pass gave it.
+TEST(ListingLines, TakeTheWordsOfTheRun) {
+  symtab_init();
+  translate_reset();
+  const std::string source = "  @x\n(L)\nD=A // c\n\n@L\n";
+  PassOptions options{};
+  options.every_use = true;
+  assemble_pass(source_text(source), options);
+  resolve_symbols();
+  std::string text;
+  OutputFile out;
+  output_open_memory(&out, &text);
+  listing_write_lines(&out, source_text(source), RADIX_DEFAULT);
+  EXPECT_EQ(output_close(&out), 0);
+  EXPECT_EQ(text,
+            "    0    16    @x\n"
+            "    1        (L)\n"
+            "    1  EC10  D=A // c\n"
+            "\n"
+            "    2     1  @L\n");
+  symtab_reset();
 }
 
 }  // namespace

@@ -1,17 +1,17 @@
 #include "profile/profile.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "common/text.h"
+#include "machine/machine.h"
 #include "symtab/symtab.h"
 #include "translate/translate.h"
 
 namespace {
-
-constexpr int ROM_WORDS = 32768;
 
 struct Function {
   std::string_view name;
@@ -19,15 +19,16 @@ struct Function {
   size_t first;  // order of its first region, for equal sizes
 };
 
-// The labels by address; of labels at one address, the region belongs to
-// the last in table order, since the others hold no word.
+// The labels by address, and at one address in the order of their
+// definitions: only the last of them is followed by the region's words.
 std::vector<const Symbol*> labels_by_address() {
   std::vector<const Symbol*> labels;
   for (const Symbol* s = symtab_first(); s != nullptr; s = symtab_next(s))
-    if (s->flags & SYM_CODE) labels.push_back(s);
-  std::stable_sort(
-      labels.begin(), labels.end(),
-      [](const Symbol* a, const Symbol* b) { return a->value < b->value; });
+    if (s->kind == SYMBOL_LABEL) labels.push_back(s);
+  std::sort(labels.begin(), labels.end(), [](const Symbol* a, const Symbol* b) {
+    if (a->value != b->value) return a->value < b->value;
+    return a->definition.line < b->definition.line;
+  });
   return labels;
 }
 
@@ -60,38 +61,63 @@ double share(size_t words) {
   return 100.0 * words / ROM_WORDS;
 }
 
+// A label of no name shows as written in the source.
+std::string_view shown_name(std::string_view name) {
+  return name.empty() ? "()" : name;
+}
+
+void append_rows(std::string* text, const std::vector<Function>& all,
+                 size_t shown) {
+  size_t running = 0;
+  for (size_t i = 0; i < shown; ++i) {
+    running += all[i].words;
+    const std::string_view name = shown_name(all[i].name);
+    append_format(text, "%9zu %6.1f%% %6.1f%%  %.*s\n", all[i].words,
+                  share(all[i].words), share(running),
+                  static_cast<int>(name.size()), name.data());
+  }
+  if (shown < all.size())
+    append_format(text, "%9zu %6.1f%% %6.1f%%  (%zu more %s)\n",
+                  code_size() - running, share(code_size() - running),
+                  share(code_size()), all.size() - shown,
+                  all.size() - shown == 1 ? "function" : "functions");
+}
+
+const char* words(size_t count) {
+  return count == 1 ? "word" : "words";
+}
+
+void append_total(std::string* text) {
+  const size_t size = code_size();
+  if (size <= static_cast<size_t>(ROM_WORDS))
+    append_format(text,
+                  "total %zu %s, %.1f%% of the ROM: the program fits, %zu "
+                  "%s to spare\n",
+                  size, words(size), share(size), ROM_WORDS - size,
+                  words(ROM_WORDS - size));
+  else
+    append_format(text,
+                  "total %zu %s, %.1f%% of the ROM: the program does not "
+                  "fit, %zu %s too many\n",
+                  size, words(size), share(size), size - ROM_WORDS,
+                  words(size - ROM_WORDS));
+}
+
 }  // namespace
 
-void print_rom_budget(long rows) {
+void profile_print(OutputFile* out, long rows) {
   std::vector<Function> all = functions();
   std::sort(all.begin(), all.end(), [](const Function& a, const Function& b) {
     return a.words != b.words ? a.words > b.words : a.first < b.first;
   });
   const size_t shown =
       rows > 0 ? std::min(all.size(), static_cast<size_t>(rows)) : all.size();
-  std::printf("ROM budget: %zu functions in %d words of ROM\n", all.size(),
-              ROM_WORDS);
-  std::printf("%9s %7s %7s  %s\n", "words", "share", "total", "function");
-  size_t running = 0;
-  for (size_t i = 0; i < shown; ++i) {
-    running += all[i].words;
-    std::printf("%9zu %6.1f%% %6.1f%%  %.*s\n", all[i].words,
-                share(all[i].words), share(running),
-                static_cast<int>(all[i].name.size()), all[i].name.data());
-  }
-  if (shown < all.size())
-    std::printf("%9zu %6.1f%% %6.1f%%  (%zu more functions)\n",
-                code_size() - running, share(code_size() - running),
-                share(code_size()), all.size() - shown);
-  const size_t size = code_size();
-  if (size <= static_cast<size_t>(ROM_WORDS))
-    std::printf(
-        "total %zu words, %.1f%% of the ROM: the program fits, %zu "
-        "words to spare\n",
-        size, share(size), ROM_WORDS - size);
-  else
-    std::printf(
-        "total %zu words, %.1f%% of the ROM: the program does not "
-        "fit, %zu words too many\n",
-        size, share(size), size - ROM_WORDS);
+  std::string text;
+  append_format(&text, "ROM budget: %zu %s in %d words of ROM\n", all.size(),
+                all.size() == 1 ? "function" : "functions", ROM_WORDS);
+  append_format(&text, "%9s %7s %7s  %s\n", "words", "share", "total",
+                "function");
+  append_rows(&text, all, shown);
+  append_total(&text);
+  output_put(out, text);
 }

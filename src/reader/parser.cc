@@ -1,70 +1,34 @@
 #include "reader/reader.h"
 
-#include <array>
-#include <cstring>
+#include <sys/stat.h>
 
-#include "common/fatal.h"
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
 constexpr size_t READ_CHUNK = 1 << 16;
 
-// Moves the unfinished line to the front, grows the buffer when the line
-// fills it, and reads more; false at the end of the file, which is then
-// closed.
-bool fill_buffer(Parser* parser) {
-  if (parser->stream == nullptr) return false;
-  std::vector<char>& buffer = parser->buffer;
-  const size_t kept = parser->buffer_end - parser->buffer_pos;
-  std::memmove(buffer.data(), buffer.data() + parser->buffer_pos, kept);
-  parser->buffer_pos = 0;
-  parser->buffer_end = kept;
-  if (kept == buffer.size()) buffer.resize(2 * buffer.size());
-  size_t got =
-      std::fread(buffer.data() + kept, 1, buffer.size() - kept, parser->stream);
-  if (std::ferror(parser->stream)) {
-    if (!parser->quiet) fatal_system("I/O error on input file: ");
-    parser->read_failed = true;
-    got = 0;
-  }
-  parser->buffer_end += got;
-  if (got > 0) return true;
-  std::fclose(parser->stream);
-  parser->stream = nullptr;
-  return false;
-}
-
-enum LineEnd { NO_LINE, ENDS_IN_LF, ENDS_AT_EOF };
-
-// Points raw_line at the bytes up to the next line feed, refilling as often
-// as a long line needs.
-LineEnd read_physical_line(Parser* parser) {
-  size_t scanned = 0;  // bytes of this line known to hold no line feed
-  for (;;) {
-    const char* start = parser->buffer.data() + parser->buffer_pos;
-    const size_t available = parser->buffer_end - parser->buffer_pos;
-    const void* lf = std::memchr(start + scanned, '\n', available - scanned);
-    if (lf != nullptr) {
-      const size_t length = static_cast<const char*>(lf) - start;
-      parser->raw_line = std::string_view(start, length);
-      parser->buffer_pos += length + 1;
-      return ENDS_IN_LF;
-    }
-    scanned = available;
-    if (fill_buffer(parser)) continue;
-    if (available == 0) return NO_LINE;
-    // The refill may have moved the line to the front of the buffer.
-    parser->raw_line =
-        std::string_view(parser->buffer.data() + parser->buffer_pos, available);
-    parser->buffer_pos = parser->buffer_end;
-    return ENDS_AT_EOF;
-  }
+// A regular file is read into room of its own size at once; anything else
+// (a pipe, a terminal) in chunks, as long as it goes on.
+size_t expected_size(FILE* file) {
+#ifdef _WIN32
+  struct _stat64 info;
+  if (_fstat64(_fileno(file), &info) != 0 ||
+      (info.st_mode & _S_IFMT) != _S_IFREG)
+    return 0;
+#else
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+#endif
+  return static_cast<size_t>(info.st_size);
 }
 
 // A CR directly before the LF belongs to the line end.
-std::string_view trim_line_end(std::string_view line, LineEnd end) {
-  if (end == ENDS_IN_LF && !line.empty() && line.back() == '\r')
-    line.remove_suffix(1);
+std::string_view trim_line_end(std::string_view line, bool ends_in_lf) {
+  if (ends_in_lf && !line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
 }
 
@@ -101,8 +65,10 @@ void copy_cleaned(Parser* parser, size_t start, size_t from) {
   std::vector<char>& work = parser->work_buffer;
   if (work.size() < raw.size()) work.resize(raw.size());
   char* const first = work.data();
-  std::memcpy(first, raw.data() + start, from - start);
-  char* out = first + (from - start);
+  char* out = first;
+  // The plain text before the first blank is a few bytes: copied in line.
+  for (size_t i = start; i < from; ++i)
+    *out++ = raw[i];
   for (size_t i = from; i < raw.size(); ++i) {
     const char c = raw[i];
     const CharClass kind = class_of(c);
@@ -156,11 +122,15 @@ void split_compute(Parser* parser, std::string_view rest) {
   if (equals != std::string_view::npos) {
     parser->dest = rest.substr(0, equals);
     rest.remove_prefix(equals + 1);
+  } else {
+    parser->dest = rest.substr(0, 0);
   }
   const size_t semicolon = find_short(rest, ';');
   if (semicolon != std::string_view::npos) {
     parser->jump = rest.substr(semicolon + 1);
     rest = rest.substr(0, semicolon);
+  } else {
+    parser->jump = rest.substr(rest.size());
   }
   parser->comp = rest;
 }
@@ -191,55 +161,150 @@ void classify_line(Parser* parser) {
   }
 }
 
-}  // namespace
-
-bool parser_open_quiet(Parser* parser, const Source& source) {
-  if (source.text != nullptr) {
-    parser_open(parser, source);
-    parser->quiet = true;
-    return true;
+// The offset in the line as read of the byte that is the nth of the
+// cleaned text (n may be its size: just after the last one kept).
+size_t raw_offset(const Parser* parser, size_t n) {
+  const std::string_view raw = parser->raw_line;
+  size_t kept = 0;
+  size_t after_kept = 0;  // just after the last byte kept so far
+  for (size_t i = 0; i < raw.size() && kept < parser->work_line.size(); ++i) {
+    if (raw[i] == ' ' || raw[i] == '\t') continue;
+    if (kept == n) return i;
+    kept += 1;
+    after_kept = i + 1;
   }
-  if (parser->stream != nullptr) std::fclose(parser->stream);
-  *parser = Parser{};
-  parser->quiet = true;
-  parser->stream = std::fopen(source.path, "rb");
-  if (parser->stream == nullptr) return false;
-  parser->buffer.resize(READ_CHUNK);
+  return after_kept;
+}
+
+// The line feeds among the eight bytes of word: each byte that is one
+// becomes 0x80, no other does, and the flags are summed by one
+// multiplication.
+int feeds_in(uint64_t word) {
+  constexpr uint64_t FEEDS = 0x0A0A0A0A0A0A0A0Aull;
+  constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t x = word ^ FEEDS;  // a feed is now a zero byte
+  const uint64_t zero = ~(((x & LOW7) + LOW7) | x | LOW7);
+  return static_cast<int>(((zero >> 7) * 0x0101010101010101ull) >> 56);
+}
+
+// Past the next *count line feeds from place, or at end when there are
+// fewer; *count is left with the feeds not found. The feeds are counted
+// eight bytes at a time, and the word that holds the last one is walked.
+const char* skip_lines(const char* place, const char* end, int64_t* count) {
+  while (*count > 0 && end - place >= 8) {
+    uint64_t word;
+    std::memcpy(&word, place, 8);
+    const int feeds = feeds_in(word);
+    if (feeds >= *count) break;
+    *count -= feeds;
+    place += 8;
+  }
+  for (; *count > 0 && place < end; ++place)
+    *count -= *place == '\n';
+  return place;
+}
+
+// Whether the cleaned text is the end of the line itself, not a copy:
+// then a field stands in the line where it is.
+bool cleaned_in_place(const Parser* parser) {
+  const char* work = parser->work_line.data();
+  const std::string_view raw = parser->raw_line;
+  return work >= raw.data() && work <= raw.data() + raw.size();
+}
+
+// The next physical line as read, without its line end.
+bool next_line(Parser* parser) {
+  const char* start = parser->next;
+  if (start >= parser->end) return false;
+  const size_t available = static_cast<size_t>(parser->end - start);
+  const void* lf = std::memchr(start, '\n', available);
+  const size_t length =
+      lf != nullptr ? static_cast<const char*>(lf) - start : available;
+  parser->next = start + length + (lf != nullptr);
+  parser->line_number += 1;
+  parser->raw_line =
+      trim_line_end(std::string_view(start, length), lf != nullptr);
   return true;
 }
 
-void parser_open(Parser* parser, const Source& source) {
-  if (parser->stream != nullptr) std::fclose(parser->stream);
-  *parser = Parser{};
-  if (source.text != nullptr) {
-    // Text in memory is the buffer after its one and only fill; one spare
-    // byte keeps the buffer's storage real when the text is empty.
-    parser->buffer.resize(source.size + 1);
-    std::memcpy(parser->buffer.data(), source.text, source.size);
-    parser->buffer_end = source.size;
-    return;
+}  // namespace
+
+// The room is not cleared first: every byte of it that is kept was read.
+int source_read(FILE* file, SourceBytes* bytes) {
+  size_t room = std::max(expected_size(file) + 1, READ_CHUNK);  // and the end
+  bytes->data.reset(new char[room]);
+  bytes->size = 0;
+  for (;;) {
+    errno = 0;
+    const size_t want = room - bytes->size;
+    const size_t got =
+        std::fread(bytes->data.get() + bytes->size, 1, want, file);
+    bytes->size += got;
+    if (std::ferror(file)) return errno != 0 ? errno : EIO;
+    if (got < want) return 0;
+    // A file that grew, or one of no known size: twice the room.
+    std::unique_ptr<char[]> larger(new char[2 * room]);
+    std::memcpy(larger.get(), bytes->data.get(), bytes->size);
+    bytes->data = std::move(larger);
+    room *= 2;
   }
-  // Binary mode everywhere: line ends are the parser's business, so every
-  // platform reads a source alike and 0x1A is an ordinary byte.
-  parser->stream = std::fopen(source.path, "rb");
-  if (parser->stream == nullptr)
-    fatal_system("Could not open input file \"%s\": ", source.path);
-  parser->buffer.resize(READ_CHUNK);
+}
+
+void parser_open(Parser* parser, SourceText text) {
+  parser->begin = text.data;
+  parser->next = text.data;
+  parser->end = text.data + text.size;
+  parser->line_number = 0;
+  parser->raw_line = parser->work_line = {};
+  parser->symbol = parser->dest = parser->comp = parser->jump = {};
+  parser->kind = LINE_NONE;
+  parser->label_shape = LABEL_CLOSED;
 }
 
 bool parser_has_more(const Parser* parser) {
-  return parser->stream != nullptr || parser->buffer_pos < parser->buffer_end;
+  return parser->next < parser->end;
 }
 
 bool parser_advance(Parser* parser) {
   parser->kind = LINE_NONE;
-  const LineEnd end = read_physical_line(parser);
-  if (end == NO_LINE) return false;
-  parser->line_number += 1;
-  parser->raw_line = trim_line_end(parser->raw_line, end);
+  if (!next_line(parser)) return false;
   clean_line(parser);
   classify_line(parser);
   return true;
+}
+
+// The kind is the first byte of the cleaned text: the first that is not a
+// blank, unless a comment or a byte 0 ends the text before it.
+bool parser_skim(Parser* parser) {
+  if (!next_line(parser)) return false;
+  const std::string_view raw = parser->raw_line;
+  size_t first = 0;
+  while (first < raw.size() && class_of(raw[first]) == BLANK)
+    ++first;
+  const char c = first < raw.size() ? raw[first] : '\0';
+  const bool comment =
+      c == '/' && first + 1 < raw.size() && raw[first + 1] == '/';
+  parser->kind = (c == '\0' || comment) ? LINE_NONE
+                 : c == '('             ? LINE_LABEL
+                 : c == '@'             ? LINE_A
+                                        : LINE_C;
+  parser->raw_line = cut_at_nul(raw, first);
+  return true;
+}
+
+// The lines before the one asked for are only counted, not cleaned.
+bool parser_read_to(Parser* parser, int64_t line) {
+  const int64_t skipped = line - 1 - parser->line_number;
+  if (skipped > 0 && parser->next < parser->end) {
+    int64_t missing = skipped;
+    parser->next = skip_lines(parser->next, parser->end, &missing);
+    // A last line without its line feed is a line too.
+    if (missing > 0 && parser->end[-1] != '\n') missing -= 1;
+    parser->line_number += skipped - missing;
+  }
+  while (parser->line_number < line && parser_advance(parser)) {
+  }
+  return parser->line_number == line;
 }
 
 LineKind parser_line_kind(const Parser* parser) {
@@ -270,31 +335,37 @@ std::string_view parser_line_text(const Parser* parser) {
   return parser->raw_line;
 }
 
+size_t parser_line_offset(const Parser* parser) {
+  return static_cast<size_t>(parser->raw_line.data() - parser->begin);
+}
+
 LabelShape parser_label_shape(const Parser* parser) {
   return parser->label_shape;
 }
 
 // The cleaned text is the line's bytes before any comment with the blanks
 // taken out, so its nth byte is the nth byte of the line that is not a
-// blank.
+// blank. Most often the cleaned text is the end of the line itself, and a
+// field's column is where it stands.
 int64_t parser_column(const Parser* parser, std::string_view field) {
+  if (cleaned_in_place(parser))
+    return field.data() - parser->raw_line.data() + 1;
   const size_t offset =
       static_cast<size_t>(field.data() - parser->work_line.data());
-  const std::string_view raw = parser->raw_line;
-  size_t kept = 0;
-  size_t after_kept = 0;  // just after the last byte kept so far
-  for (size_t i = 0; i < raw.size() && kept < parser->work_line.size(); ++i) {
-    if (raw[i] == ' ' || raw[i] == '\t') continue;
-    if (kept == offset) return static_cast<int64_t>(i) + 1;
-    kept += 1;
-    after_kept = i + 1;
-  }
-  return static_cast<int64_t>(after_kept) + 1;
+  return static_cast<int64_t>(raw_offset(parser, offset)) + 1;
 }
 
-bool parser_read_to(Parser* parser, int64_t line) {
-  while (parser->line_number < line && parser_has_more(parser) &&
-         parser_advance(parser)) {
+void parser_field_range(const Parser* parser, std::string_view field,
+                        int64_t* column, int64_t* end_column) {
+  *column = parser_column(parser, field);
+  *end_column = *column;
+  if (field.empty()) return;
+  if (cleaned_in_place(parser)) {
+    *end_column = *column + static_cast<int64_t>(field.size());
+    return;
   }
-  return parser->line_number == line && !parser->read_failed;
+  const size_t last =
+      static_cast<size_t>(field.data() - parser->work_line.data()) +
+      field.size() - 1;
+  *end_column = static_cast<int64_t>(raw_offset(parser, last)) + 2;
 }

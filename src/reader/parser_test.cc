@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -14,11 +17,11 @@ struct Line {
   int64_t number;
 };
 
-std::vector<Line> parse_lines(const Source& source) {
+std::vector<Line> parse_lines(SourceText source) {
   Parser parser;
   parser_open(&parser, source);
   std::vector<Line> lines;
-  while (parser_has_more(&parser) && parser_advance(&parser)) {
+  while (parser_advance(&parser)) {
     lines.push_back(
         {parser_line_kind(&parser), std::string(parser_symbol(&parser)),
          std::string(parser_dest(&parser)), std::string(parser_comp(&parser)),
@@ -43,8 +46,13 @@ std::vector<Line> parse_all(std::string_view text) {
   if (file == nullptr) return {};
   std::fwrite(text.data(), 1, text.size(), file);
   std::fclose(file);
-  const std::vector<Line> lines = parse_lines(memory_source(text));
-  EXPECT_TRUE(lines == parse_lines(Source{path.c_str(), nullptr, 0}));
+  file = std::fopen(path.c_str(), "rb");
+  SourceBytes read;
+  EXPECT_EQ(source_read(file, &read), 0);
+  std::fclose(file);
+  EXPECT_EQ(std::string_view(read.data.get(), read.size), text);
+  const std::vector<Line> lines = parse_lines(source_text(text));
+  EXPECT_TRUE(lines == parse_lines(source_text(read)));
   return lines;
 }
 
@@ -175,7 +183,7 @@ TEST(Parser, ColumnsOfFields) {
     SCOPED_TRACE(c.line);
     const std::string text = std::string(c.line) + "\n";
     Parser parser;
-    parser_open(&parser, memory_source(text));
+    parser_open(&parser, source_text(text));
     ASSERT_TRUE(parser_advance(&parser));
     const std::string field = c.field;
     const std::string_view view = field == "dest"   ? parser_dest(&parser)
@@ -189,7 +197,7 @@ TEST(Parser, ColumnsOfFields) {
 TEST(Parser, LabelShapes) {
   Parser parser;
   const std::string text = "(A)\n(B\n(C)x\n( D ) // c\n";
-  parser_open(&parser, memory_source(text));
+  parser_open(&parser, source_text(text));
   const LabelShape expected[] = {LABEL_CLOSED, LABEL_UNCLOSED, LABEL_TEXT_AFTER,
                                  LABEL_CLOSED};
   for (LabelShape shape : expected) {
@@ -198,17 +206,98 @@ TEST(Parser, LabelShapes) {
   }
 }
 
-TEST(Parser, QuietOpenOfAMissingFileFails) {
-  Parser parser;
-  EXPECT_FALSE(parser_open_quiet(&parser, {"/nonexistent/p.asm", nullptr, 0}));
+// A range runs from a field's first byte to just after its last, blanks
+// inside it included.
+TEST(Parser, RangesOfFields) {
+  const struct {
+    const char* line;
+    const char* field;
+    int64_t column, end_column;
+  } CASES[] = {
+      {"D=m+1", "comp", 3, 6},       {"0; JMP X", "jump", 4, 9},
+      {"  ( L ) x", "symbol", 5, 6}, {"@ x y z // c", "symbol", 3, 8},
+      {"D=", "comp", 3, 3},          {"@", "symbol", 2, 2},
+      {"\tAM=M-1", "comp", 5, 8},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.line);
+    const std::string text = std::string(c.line) + "\n";
+    Parser parser;
+    parser_open(&parser, source_text(text));
+    ASSERT_TRUE(parser_advance(&parser));
+    const std::string field = c.field;
+    const std::string_view view = field == "comp"   ? parser_comp(&parser)
+                                  : field == "jump" ? parser_jump(&parser)
+                                                    : parser_symbol(&parser);
+    int64_t column = 0, end_column = 0;
+    parser_field_range(&parser, view, &column, &end_column);
+    EXPECT_EQ(column, c.column);
+    EXPECT_EQ(end_column, c.end_column);
+  }
 }
 
-TEST(ParserDeathTest, MissingSourceIsReported) {
-  Parser parser;
-  EXPECT_EXIT(parser_open(&parser, Source{"/nonexistent/prog.asm", nullptr, 0}),
-              testing::ExitedWithCode(255),
-              "^Could not open input file \"/nonexistent/prog.asm\": No such "
-              "file or directory\n$");
+// Skimming a line gives the kind and the text that reading it whole does.
+TEST(Parser, SkimmingAgreesWithReading) {
+  const std::string text = std::string(
+      "   // c\n\n \t \n@1\n  D=M // x\n(L)\n/ / x\n\t/\t/\n \0@2\n@3\0x\n"
+      "D=A\r\n\r\n  ( L ) // c\n//\n/\nX\rY\n@\n(\n0;JMP",
+      90);
+  Parser skimmed, read;
+  parser_open(&skimmed, source_text(text));
+  parser_open(&read, source_text(text));
+  while (parser_advance(&read)) {
+    SCOPED_TRACE(parser_line_number(&read));
+    ASSERT_TRUE(parser_skim(&skimmed));
+    EXPECT_EQ(parser_line_kind(&skimmed), parser_line_kind(&read));
+    EXPECT_EQ(parser_line_text(&skimmed), parser_line_text(&read));
+  }
+  EXPECT_FALSE(parser_skim(&skimmed));
+}
+
+// Reading on to a line counts the lines it passes without reading them,
+// and lands where reading every line would.
+TEST(Parser, ReadsOnToALine) {
+  std::string long_text;
+  for (int i = 1; i <= 300; ++i)
+    long_text += (i % 7 == 0 ? "" : "@" + std::to_string(i)) + "\n";
+  for (const std::string& text :
+       {long_text, long_text + "D=A", std::string("a\nb"),
+        std::string("a\nb\n"), std::string(""), std::string("\n\n\n")}) {
+    for (int64_t target : {1, 2, 3, 5, 64, 65, 200, 300, 301, 302}) {
+      SCOPED_TRACE(std::to_string(text.size()) + " " + std::to_string(target));
+      Parser jumped, walked;
+      parser_open(&jumped, source_text(text));
+      parser_open(&walked, source_text(text));
+      const bool found = parser_read_to(&jumped, target);
+      while (walked.line_number < target && parser_advance(&walked)) {
+      }
+      EXPECT_EQ(found, walked.line_number == target);
+      EXPECT_EQ(parser_line_number(&jumped), parser_line_number(&walked));
+      if (found) {
+        EXPECT_EQ(parser_line_text(&jumped), parser_line_text(&walked));
+      }
+      EXPECT_EQ(parser_advance(&jumped), parser_advance(&walked));
+    }
+  }
+}
+
+// A source that is not a regular file is read in chunks as long as it
+// goes on.
+TEST(Parser, ReadsAPipeWhole) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string text = std::string(200000, 'x') + "\n@1\n";
+  FILE* writer = fdopen(ends[1], "wb");
+  FILE* reader = fdopen(ends[0], "rb");
+  std::thread feed([&] {
+    std::fwrite(text.data(), 1, text.size(), writer);
+    std::fclose(writer);
+  });
+  SourceBytes read;
+  EXPECT_EQ(source_read(reader, &read), 0);
+  feed.join();
+  std::fclose(reader);
+  EXPECT_EQ(std::string_view(read.data.get(), read.size), text);
 }
 
 }  // namespace

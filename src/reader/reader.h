@@ -1,8 +1,16 @@
 #ifndef READER_READER_H_
 #define READER_READER_H_
 
+// The source as bytes in memory, read line by line. Every reading of a
+// run (the assemble pass, the listing, the messages' echo) reads the same
+// bytes, so a source that can be read only once, a pipe, is read alike by
+// all of them.
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,15 +22,6 @@ enum LineKind {
   LINE_LABEL = 3,  // begins with '('
 };
 
-// Where a pass reads its lines: the file at path, or, when text is not
-// nullptr, size bytes held in memory (path then only names them). Both are
-// read by the same line rules.
-struct Source {
-  const char* path;
-  const char* text;
-  size_t size;
-};
-
 // How a label line is written, beyond its name.
 enum LabelShape {
   LABEL_CLOSED = 0,      // "(NAME)"
@@ -30,18 +29,46 @@ enum LabelShape {
   LABEL_TEXT_AFTER = 2,  // "(NAME)text", the text ignored
 };
 
-// Reads one source line by line. A physical line is one line, whatever
-// its length: the buffer grows until it holds the whole line. The text and
-// field views point into the buffers and are invalidated by the next
+// The bytes of a source; whoever holds them keeps them while they are read.
+struct SourceText {
+  const char* data;
+  size_t size;
+};
+
+inline SourceText source_text(std::string_view bytes) {
+  return SourceText{bytes.data(), bytes.size()};
+}
+
+// Bytes read from a file, held while they are read.
+struct SourceBytes {
+  std::unique_ptr<char[]> data;
+  size_t size = 0;
+};
+
+inline SourceText source_text(const SourceBytes& bytes) {
+  return SourceText{bytes.data.get(), bytes.size};
+}
+
+// Reads the whole of an open file, from where its stream stands, into
+// bytes. Returns 0, or the system's error number for a failed read.
+int source_read(FILE* file, SourceBytes* bytes);
+
+// Reads one source line by line: a line ends at a line feed, and a CR
+// directly before it belongs to the line end. A physical line is one line,
+// whatever its length. The text and field views point into the source or
+// into the parser's own buffer, and are invalidated by the next
 // parser_advance.
 struct Parser {
-  FILE* stream = nullptr;
-  std::vector<char> buffer;
-  size_t buffer_pos = 0;  // where the next line starts
-  size_t buffer_end = 0;
+  Parser() = default;
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  const char* begin = nullptr;  // the source
+  const char* next = nullptr;   // where the next line starts
+  const char* end = nullptr;
   int64_t line_number = 0;
   std::string_view raw_line;
-  std::vector<char> work_buffer;  // holds work_line; only grows
+  std::vector<char> work_buffer;  // holds work_line when it is a copy
   std::string_view work_line;     // without comment, spaces and tabs
   std::string_view symbol;
   std::string_view dest;
@@ -49,35 +76,24 @@ struct Parser {
   std::string_view jump;
   LineKind kind = LINE_NONE;
   LabelShape label_shape = LABEL_CLOSED;
-  bool quiet = false;        // a read error ends the source, silently
-  bool read_failed = false;  // set when a quiet read failed
-
-  // A run ends by exiting, but a pass that unwinds must not leak the file.
-  ~Parser() {
-    if (stream != nullptr) std::fclose(stream);
-  }
 };
 
-// Opens the source for reading; ends the process when its file cannot be
-// opened.
-void parser_open(Parser* parser, const Source& source);
-
-// As parser_open for a second reading that may fail without ending the
-// run: false when the file cannot be opened; a read error later ends the
-// source early and sets read_failed.
-bool parser_open_quiet(Parser* parser, const Source& source);
-
-// Reads on until line is the current line, for a second reading that
-// looks at a few lines; false when the source ends, or a quiet read fails,
-// before it. Lines before the current one cannot be reached.
-bool parser_read_to(Parser* parser, int64_t line);
+// Starts reading text from its first line.
+void parser_open(Parser* parser, SourceText text);
 
 // False once the end of the source has been reached.
 bool parser_has_more(const Parser* parser);
 
-// Reads and classifies the next line; false at the end of the source, which
-// is then closed. A read error ends the process.
+// Reads and classifies the next line; false at the end of the source.
 bool parser_advance(Parser* parser);
+
+// Reads the next line only as far as showing it takes: its text and its
+// kind, without its fields or its cleaned text; false at the end.
+bool parser_skim(Parser* parser);
+
+// Reads on until line is the current line; false when the source ends
+// before it. Lines before the current one cannot be reached.
+bool parser_read_to(Parser* parser, int64_t line);
 
 LineKind parser_line_kind(const Parser* parser);
 std::string_view parser_symbol(const Parser* parser);
@@ -88,13 +104,22 @@ std::string_view parser_jump(const Parser* parser);
 std::string_view parser_clean_text(const Parser* parser);
 // The shape of a label line.
 LabelShape parser_label_shape(const Parser* parser);
-// The 1-based byte column, in the line as read, where a field of the
-// current line (a view into the cleaned text) begins; an empty field
-// points just after the text before it.
-int64_t parser_column(const Parser* parser, std::string_view field);
 // 1 for the first line; every line counts, blank and comment lines too.
 int64_t parser_line_number(const Parser* parser);
 // The line as read, without its line end and up to any byte 0.
 std::string_view parser_line_text(const Parser* parser);
+// Where the line as read begins, as a byte offset into the source.
+size_t parser_line_offset(const Parser* parser);
+
+// The 1-based byte column, in the line as read, where a field of the
+// current line (a view into the cleaned text) begins; an empty field
+// points just after the text before it.
+int64_t parser_column(const Parser* parser, std::string_view field);
+
+// The columns of a field in the line as read: from its first byte to just
+// after its last, blanks inside it included; an empty field is an empty
+// range where it would begin.
+void parser_field_range(const Parser* parser, std::string_view field,
+                        int64_t* column, int64_t* end_column);
 
 #endif  // READER_READER_H_

@@ -4,29 +4,41 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct IntArray;
 
 // A symbol's value, or an instruction word, that is not known yet.
 constexpr int NO_VALUE = -1;
 
-constexpr uint32_t SYM_CODE = 1;        // a code label
-constexpr uint32_t SYM_PREDEFINED = 2;  // one of the platform's names
-constexpr uint32_t SYM_UNLISTED = 4;    // left out of the symbol listing
-// A symbol that was referenced but not yet defined or resolved.
-constexpr uint32_t SYM_UNRESOLVED = 0xFFFFFFFF;
+enum SymbolKind : uint8_t {
+  SYMBOL_UNRESOLVED = 0,  // used, but not yet defined or resolved
+  SYMBOL_LABEL = 1,       // names a ROM address
+  SYMBOL_VARIABLE = 2,    // given a RAM address by resolution
+  SYMBOL_PREDEFINED = 3,  // one of the platform's names
+};
+
+// A place in the source: a line and the byte columns of a name on it, end
+// exclusive; line 0 when nothing was recorded.
+struct SourcePlace {
+  int64_t line;
+  int64_t column;
+  int64_t end_column;
+};
 
 struct Symbol {
   std::string name;
   int value;
-  uint32_t flags;
-  // ROM addresses that refer to the symbol, in the order recorded; nullptr
-  // until the first one.
+  SymbolKind kind;
+  bool listed;  // shown in the listing's symbol table
+  // ROM addresses that refer to the symbol, ascending; nullptr until the
+  // first one.
   IntArray* references;
-  // Where the symbol first appears (a use or a label's definition), and
-  // where a label is defined, when the pass records them; 0 otherwise.
-  int64_t line;
-  int64_t defined_line;
+  // Where the symbol first appears, a use or a label's definition, and
+  // where it is defined (a label's name in its line, a variable's first
+  // use), when the pass records them.
+  int64_t first_line;
+  SourcePlace definition;
 };
 
 // Empties the table, then adds the 23 predefined symbols in platform order.
@@ -35,26 +47,31 @@ void symtab_init();
 // Releases every record, leaving the table empty.
 void symtab_reset();
 
-// The named record, added without a value, without flags and at the end
-// of the table order if there is none: the one lookup a pass makes for a
-// name, whether it reads the value, defines it or records a use.
+// The named record, added unresolved at the end of the table order if
+// there is none: the one lookup a pass makes for a name, whether it reads
+// the value, defines it or records a use.
 Symbol* symtab_intern(std::string_view name);
 
-// Records a use of the symbol at a ROM address.
+// The named record, or nullptr: a lookup that adds nothing.
+const Symbol* symtab_find(std::string_view name);
+
+// Records a use of the symbol at a ROM address, which is above every
+// address recorded before.
 void symbol_add_reference(Symbol* symbol, int address);
 
-// Walk in table order: insertion order until symtab_sort_by_name.
+// Walk in table order, which is the order of first appearance: the
+// predefined symbols, then each name as the source first uses or defines
+// it.
 Symbol* symtab_first();
 Symbol* symtab_next(const Symbol* symbol);
 
-// Walk a symbol's references in stored order; nullptr past the last.
+// Walk a symbol's references in address order; nullptr past the last.
 const int* symbol_first_reference(const Symbol* symbol);
 const int* symbol_next_reference(const Symbol* symbol, const int* position);
+size_t symbol_reference_count(const Symbol* symbol);
 
-// Reorders the table by name, ignoring case first, then exactly.
-void symtab_sort_by_name();
-
-// Sorts the references ascending and keeps each address once.
-void symbol_normalize_references(Symbol* symbol);
+// Every symbol ordered by name, ignoring case first, then exactly; the
+// table itself keeps its order.
+std::vector<const Symbol*> symtab_sorted_by_name();
 
 #endif  // SYMTAB_SYMTAB_H_

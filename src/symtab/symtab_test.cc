@@ -54,8 +54,11 @@ TEST_F(Symtab, StartsWithThePredefinedSymbols) {
   EXPECT_EQ(value_of("SCREEN"), 16384);
   EXPECT_EQ(value_of("kbd"), NO_VALUE);
   EXPECT_EQ(value_of("R16"), NO_VALUE);
-  EXPECT_EQ(find("R0")->flags, SYM_PREDEFINED | SYM_UNLISTED);
-  EXPECT_EQ(find("KBD")->flags, SYM_PREDEFINED);
+  EXPECT_EQ(find("R0")->kind, SYMBOL_PREDEFINED);
+  EXPECT_FALSE(find("R0")->listed);
+  EXPECT_TRUE(find("KBD")->listed);
+  EXPECT_EQ(symtab_find("R13"), find("R13"));
+  EXPECT_EQ(symtab_find("r13"), nullptr);
 }
 
 TEST_F(Symtab, ReferenceBeforeDefinitionKeepsItsAddresses) {
@@ -63,50 +66,39 @@ TEST_F(Symtab, ReferenceBeforeDefinitionKeepsItsAddresses) {
   Symbol* x = find("x");
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->value, NO_VALUE);
-  EXPECT_EQ(x->flags, SYM_UNRESOLVED);
+  EXPECT_EQ(x->kind, SYMBOL_UNRESOLVED);
   EXPECT_EQ(references_of(x), std::vector<int>{5});
   EXPECT_EQ(names_in_order().back(), "x");
 
-  define_symbol("x", 12, SYM_CODE);
+  define_symbol("x", 12, SYMBOL_LABEL);
   EXPECT_EQ(x->value, 12);
-  EXPECT_EQ(x->flags, SYM_CODE);
+  EXPECT_EQ(x->kind, SYMBOL_LABEL);
   EXPECT_EQ(references_of(x), std::vector<int>{5});
   EXPECT_EQ(value_of("x"), 12);
   EXPECT_EQ(symtab_intern("x"), x);  // found, not added again
   EXPECT_EQ(names_in_order().size(), 24u);
 }
 
-TEST_F(Symtab, NormalizingSortsAndDropsRepeats) {
-  for (int address : {7, 3, 7, 3, 9})
-    add_reference("a", address);
-  add_reference("b", 4);
-  symbol_normalize_references(find("a"));
-  symbol_normalize_references(find("b"));
-  symbol_normalize_references(find("SP"));
-  EXPECT_EQ(references_of(find("a")), (std::vector<int>{3, 7, 9}));
-  EXPECT_EQ(references_of(find("b")), std::vector<int>{4});
-  EXPECT_TRUE(references_of(find("SP")).empty());
-}
-
 TEST_F(Symtab, SortIgnoresCaseFirst) {
   symtab_reset();
   for (const char* name : {"b", "B", "a", "_x", "A1", "LOOP2", "loop", "Loop",
                            "R2", "R10", "abc", "_tmp", ""})
-    define_symbol(name, 0, 0);
-  symtab_sort_by_name();
+    define_symbol(name, 0, SYMBOL_VARIABLE);
+  std::vector<std::string> sorted;
+  for (const Symbol* s : symtab_sorted_by_name())
+    sorted.push_back(s->name);
   const std::vector<std::string> expected = {
       "",  "_tmp", "_x",   "a",     "A1",  "abc", "B",
       "b", "Loop", "loop", "LOOP2", "R10", "R2"};
-  EXPECT_EQ(names_in_order(), expected);
-  // Lookups still work in the new order.
-  EXPECT_EQ(value_of("R2"), 0);
-  EXPECT_EQ(value_of("nope"), NO_VALUE);
+  EXPECT_EQ(sorted, expected);
+  // The table keeps its own order: the sort is a view.
+  EXPECT_EQ(names_in_order().front(), "b");
 }
 
 TEST_F(Symtab, LongNamesAreKeptWhole) {
   const std::string stem(300, 'n');
-  define_symbol(stem + "1", 1, 0);
-  define_symbol(stem + "2", 2, 0);
+  define_symbol(stem + "1", 1, SYMBOL_VARIABLE);
+  define_symbol(stem + "2", 2, SYMBOL_VARIABLE);
   EXPECT_EQ(value_of(stem + "1"), 1);
   EXPECT_EQ(value_of(stem + "2"), 2);
 }

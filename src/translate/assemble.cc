@@ -1,20 +1,14 @@
 #include "translate/translate.h"
 
-#include "common/diagnostic.h"
-#include "output/output.h"
-#include "reader/reader.h"
-#include "symtab/symtab.h"
+#include "machine/machine.h"
 #include "translate/translate_internal.h"
 
 namespace {
 
-// The largest constant an A-instruction holds: bit 15 must stay clear, or
-// the word would be read as a compute instruction.
-constexpr int MAX_CONSTANT = 32767;
-
-constexpr int C_INSTRUCTION = 0xE000;
-
 int current_address = 0;
+const PassOptions* options = nullptr;
+std::vector<Diagnostic> errors;
+size_t errors_found = 0;
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -26,130 +20,134 @@ bool is_letter(char c) {
 
 // Every source error points at the field it is about. The errors are
 // cold and kept out of line, so the pass's loop stays small enough to be
-// compiled as one piece.
-[[noreturn, gnu::cold, gnu::noinline]] void reject(
-    const Parser* parser, std::string_view field, const std::string& message,
-    std::string_view suggestion = {}) {
-  const SourcePlace place{parser_line_number(parser),
-                          parser_column(parser, field),
-                          parser_line_text(parser), true};
-  source_error(place, message, suggestion);
+// compiled as one piece. Past the limit an error is only counted.
+[[gnu::cold, gnu::noinline]] void reject(const Parser* parser,
+                                         DiagnosticCode code,
+                                         std::string_view field,
+                                         const char* mnemonic = nullptr) {
+  errors_found += 1;
+  const size_t limit = options->max_errors;
+  if (limit != 0 && errors.size() > limit) return;
+  int64_t column, end_column;
+  parser_field_range(parser, field, &column, &end_column);
+  Diagnostic error =
+      diagnostic_at(code, parser_line_number(parser), column, end_column);
+  error.hint.mnemonic = mnemonic;
+  errors.push_back(error);
 }
 
-[[noreturn, gnu::cold, gnu::noinline]] void reject_number(
-    const Parser* parser, std::string_view text) {
-  reject(parser, text, quoted(text) + " is not a valid number");
+// A fix is offered when a mnemonic of the kind is close to the field.
+[[gnu::cold, gnu::noinline]] void reject_field(const Parser* parser,
+                                               FieldKind kind,
+                                               std::string_view text) {
+  static constexpr DiagnosticCode CODES[] = {
+      CODE_UNKNOWN_DEST, CODE_UNKNOWN_COMP, CODE_UNKNOWN_JUMP};
+  const std::string_view close = closest_field(kind, text);
+  reject(parser, CODES[kind], text, close.empty() ? nullptr : close.data());
 }
 
-[[noreturn, gnu::cold, gnu::noinline]] void reject_symbol_name(
-    const Parser* parser, std::string_view name) {
-  reject(parser, name, quoted(name) + " is not a valid symbol name");
-}
-
-[[noreturn, gnu::cold, gnu::noinline]] void reject_label(
-    const Parser* parser, std::string_view name) {
-  reject(parser, name, "label " + quoted(name) + " is multiply defined");
-}
-
-// The suggestion, a field of the same letters in another case or one edit
-// away, is only shown in the gnu form of messages.
-[[noreturn, gnu::cold, gnu::noinline]] void reject_field(
-    const Parser* parser, FieldKind kind, std::string_view text) {
-  static constexpr const char* NAMES[] = {"dest", "comp", "jump"};
-  std::string suggestion;
-  if (diagnostics_style() == DIAGNOSTICS_GNU) {
-    const std::string_view close = closest_field(kind, text);
-    if (!close.empty()) suggestion = quoted(close);
-  }
-  reject(parser, text,
-         std::string("unknown ") + NAMES[kind] + " field " + quoted(text),
-         suggestion);
-}
-
-// Any number of leading zeros is fine; the value is what must fit.
-int parse_constant(const Parser* parser, std::string_view text) {
+// Any number of leading zeros is fine; the value is what must fit. -1 for
+// a text that is not a constant.
+int parse_constant(std::string_view text) {
   int value = 0;
   for (char c : text) {
-    if (!is_digit(c)) reject_number(parser, text);
+    if (!is_digit(c)) return -1;
     value = value * 10 + (c - '0');
-    if (value > MAX_CONSTANT) reject_number(parser, text);
+    if (value > MAX_CONSTANT) return -1;
   }
   return value;
 }
 
-// What a finished run's readers need of a use: the line of a symbol's
-// first appearance; every use when they are all kept, else each use of a
-// value past the 15 bits of an address (forward references are kept
-// anyway).
+// The place of a use's name, once, where the readers of a finished run
+// ask for it: a variable is defined where it is first used.
 void record_use(Symbol* symbol, const Parser* parser, int value) {
-  if (value != NO_VALUE && translate_recording_every_use())
-    symbol_add_reference(symbol, current_address);
-  else if (value > MAX_CONSTANT)
+  if (value > MAX_CONSTANT && !options->every_use)
     record_known_use(current_address, symbol);
-  if (symbol->line == 0) symbol->line = parser_line_number(parser);
+  const bool first = symbol->first_line == 0;
+  if (!first && !options->use_places) return;
+  SourcePlace place{parser_line_number(parser), 0, 0};
+  parser_field_range(parser, parser_symbol(parser), &place.column,
+                     &place.end_column);
+  if (first) {
+    symbol->first_line = place.line;
+    if (symbol->kind != SYMBOL_PREDEFINED) symbol->definition = place;
+  }
+  if (options->use_places) record_use_place(symbol, current_address, place);
 }
 
-// In the listing pass every use is recorded, for the cross-reference; in the
-// assemble pass only the uses that resolution has to patch, unless the
-// run's readers asked for all of them.
-int symbol_word(const Parser* parser, std::string_view name, PassMode mode) {
+// Only the uses that resolution has to patch are kept, unless the run's
+// readers asked for all of them.
+int symbol_word(const Parser* parser, std::string_view name) {
   run_count(&run_counters()->references);
-  if (!is_valid_symbol_name(name)) reject_symbol_name(parser, name);
+  if (!is_valid_symbol_name(name)) {
+    reject(parser, CODE_INVALID_SYMBOL, name);
+    return 0;
+  }
   Symbol* symbol = symtab_intern(name);
   const int value = symbol->value;
-  if (mode == PASS_LIST || value == NO_VALUE)
-    symbol_add_reference(symbol, current_address);
-  if (mode == PASS_ASSEMBLE && value == NO_VALUE)
+  if (value == NO_VALUE) {
     run_count(&run_counters()->forward_refs);
-  if (mode == PASS_ASSEMBLE && translate_recording())
-    record_use(symbol, parser, value);
+    symbol_add_reference(symbol, current_address);
+  } else if (options->every_use) {
+    symbol_add_reference(symbol, current_address);
+  }
+  if (options->record) record_use(symbol, parser, value);
   return value;
 }
 
-int a_word(const Parser* parser, PassMode mode) {
+int a_word(const Parser* parser) {
   const std::string_view argument = parser_symbol(parser);
-  if (argument.empty()) reject(parser, argument, "@ command missing argument");
-  if (is_number_argument(argument)) return parse_constant(parser, argument);
-  return symbol_word(parser, argument, mode);
+  if (argument.empty()) {
+    reject(parser, CODE_MISSING_ARGUMENT, argument);
+    return 0;
+  }
+  if (!is_number_argument(argument)) return symbol_word(parser, argument);
+  const int value = parse_constant(argument);
+  if (value >= 0) return value;
+  reject(parser, CODE_INVALID_NUMBER, argument);
+  return 0;
 }
 
-int field_bits(const Parser* parser, int bits, FieldKind kind,
-               std::string_view text) {
-  if (bits < 0) reject_field(parser, kind, text);
-  return bits;
-}
-
-// The fields are looked up in order; the first unknown one ends the run.
-int encode_compute(const Parser* parser) {
-  const std::string_view dest = parser_dest(parser);
-  const int d = field_bits(parser, dest_bits(dest), FIELD_DEST, dest);
-  const std::string_view comp = parser_comp(parser);
-  const int c = field_bits(parser, comp_bits(comp), FIELD_COMP, comp);
-  const std::string_view jump = parser_jump(parser);
-  const int j = field_bits(parser, jump_bits(jump), FIELD_JUMP, jump);
-  return C_INSTRUCTION | d | c | j;
+// The fields are checked in order; the first unknown one is the error.
+[[gnu::cold, gnu::noinline]] void reject_compute(const Parser* parser) {
+  if (dest_bits(parser_dest(parser)) < 0)
+    reject_field(parser, FIELD_DEST, parser_dest(parser));
+  else if (comp_bits(parser_comp(parser)) < 0)
+    reject_field(parser, FIELD_COMP, parser_comp(parser));
+  else
+    reject_field(parser, FIELD_JUMP, parser_jump(parser));
 }
 
 int c_word(const Parser* parser) {
-  const std::string_view text = parser_clean_text(parser);
-  const int known = known_compute_word(text);
-  if (known >= 0) return known;
-  const int word = encode_compute(parser);
-  remember_compute_word(text, word);
-  return word;
+  const int word = compute_line_word(parser);
+  if (word >= 0) return word;
+  reject_compute(parser);
+  return 0;
 }
 
-void emit(const Parser* parser, int word, bool is_compute, PassMode mode) {
-  if (mode == PASS_LIST)
-    list_line(parser_line_text(parser), current_address, word, is_compute);
-  else
-    code_append(word);
-  current_address += 1;
+// A label emits no word; it names the next instruction's address. Label
+// names are not checked: any text between the parentheses is accepted. A
+// label defined twice keeps its first address.
+void define_label(const Parser* parser) {
+  const std::string_view name = parser_symbol(parser);
+  run_count(&run_counters()->labels);
+  Symbol* symbol = symtab_intern(name);
+  if (symbol->value != NO_VALUE) {
+    reject(parser, CODE_DUPLICATE_LABEL, name);
+    return;
+  }
+  symbol->value = current_address;
+  symbol->kind = SYMBOL_LABEL;
+  SourcePlace& place = symbol->definition;
+  place.line = parser_line_number(parser);
+  parser_field_range(parser, name, &place.column, &place.end_column);
+  if (symbol->first_line == 0) symbol->first_line = place.line;
+  if (options->record) record_label_line(parser);
 }
 
 // Called after the line is handled, so a word's address is one below
 // current_address.
-void record_line(const Parser* parser, LineKind kind) {
+void record_line(const Parser* parser, LineKind kind, bool failed) {
   switch (kind) {
   case LINE_NONE:
   case LINE_LABEL:
@@ -159,45 +157,32 @@ void record_line(const Parser* parser, LineKind kind) {
     record_address_word();
     break;
   case LINE_C:
-    record_compute_word(parser, current_address - 1);
+    record_compute_word(!failed && !parser_jump(parser).empty(),
+                        current_address - 1);
     break;
   }
 }
 
-// A label emits no word; it names the next instruction's address. Label
-// names are not checked: any text between the parentheses is accepted.
-void define_label(const Parser* parser) {
-  const std::string_view name = parser_symbol(parser);
-  run_count(&run_counters()->labels);
-  Symbol* symbol = symtab_intern(name);
-  if (symbol->value != NO_VALUE) reject_label(parser, name);
-  symbol->value = current_address;
-  symbol->flags = SYM_CODE;
-  if (translate_recording()) record_label(parser, symbol);
-}
-
-void handle_line(const Parser* parser, PassMode mode) {
+void handle_line(const Parser* parser) {
   run_count(&run_counters()->lines);
   const LineKind kind = parser_line_kind(parser);
+  const size_t errors_before = errors_found;
   switch (kind) {
   case LINE_NONE:
-    if (mode == PASS_LIST)
-      list_line(parser_line_text(parser), NO_VALUE, NO_VALUE, false);
     break;
   case LINE_A:
-    emit(parser, a_word(parser, mode), false, mode);
+    code_append(a_word(parser));
+    current_address += 1;
     break;
   case LINE_C:
-    emit(parser, c_word(parser), true, mode);
+    code_append(c_word(parser));
+    current_address += 1;
     break;
   case LINE_LABEL:
-    if (mode == PASS_LIST)
-      list_line(parser_line_text(parser), current_address, NO_VALUE, false);
-    else
-      define_label(parser);
+    define_label(parser);
     break;
   }
-  if (mode == PASS_ASSEMBLE && translate_recording()) record_line(parser, kind);
+  if (options->record) record_line(parser, kind, errors_found != errors_before);
 }
 
 }  // namespace
@@ -219,22 +204,32 @@ bool is_valid_symbol_name(std::string_view text) {
 void translate_reset() {
   run_counters_reset();
   code_buffer_reset();
-  compute_words_reset();
+  compute_cache_reset();
   resolve_reset();
   pass_record_reset();
   current_address = 0;
+  errors.clear();
+  errors.shrink_to_fit();
+  errors_found = 0;
 }
 
 // The line reader is called from more than one place, so the compiler
 // would keep it out of line; inlined into the pass it costs a tenth less.
-[[gnu::flatten]] void assemble_pass(const Source& source, PassMode mode) {
+[[gnu::flatten]] void assemble_pass(SourceText text,
+                                    const PassOptions& pass_options) {
+  options = &pass_options;
   Parser parser;
-  parser_open(&parser, source);
+  parser_open(&parser, text);
   current_address = 0;
-  while (parser_has_more(&parser) && parser_advance(&parser))
-    handle_line(&parser, mode);
+  if (pass_options.record) record_begin();
+  while (parser_advance(&parser))
+    handle_line(&parser);
 }
 
-int rom_address() {
-  return current_address;
+const std::vector<Diagnostic>& pass_errors() {
+  return errors;
+}
+
+size_t pass_error_count() {
+  return errors_found;
 }

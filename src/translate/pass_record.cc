@@ -2,34 +2,35 @@
 
 #include <algorithm>
 
-#include "symtab/symtab.h"
 #include "translate/translate_internal.h"
 
 namespace {
 
-bool recording = false;
-bool every_use = false;
 PassRecord record;
+bool last_was_address = false;
 
 }  // namespace
 
-// The first line is line 1, the first word's address 0.
-void translate_record(bool on, bool uses) {
-  recording = on;
-  every_use = on && uses;
-  if (on && record.line_steps.empty()) record.line_steps.push_back({0, 1});
-}
-
-bool translate_recording() {
-  return recording;
-}
-
-bool translate_recording_every_use() {
-  return every_use;
-}
-
 const PassRecord& pass_record() {
   return record;
+}
+
+// A few steps are walked; a longer way forward is searched.
+int64_t word_lines_at(WordLines* cursor, size_t address) {
+  const std::vector<LineStep>& steps = record.line_steps;
+  if (steps.empty() || address >= code_size()) return 0;
+  constexpr size_t WALKED = 4;
+  for (size_t walked = 0; walked < WALKED; ++walked) {
+    if (cursor->step + 1 >= steps.size() ||
+        static_cast<size_t>(steps[cursor->step + 1].address) > address)
+      return static_cast<int64_t>(address) + steps[cursor->step].offset;
+    cursor->step += 1;
+  }
+  const auto after = std::upper_bound(
+      steps.begin() + cursor->step, steps.end(), address,
+      [](size_t a, const LineStep& step) { return a < size_t(step.address); });
+  cursor->step = static_cast<size_t>(after - steps.begin()) - 1;
+  return static_cast<int64_t>(address) + steps[cursor->step].offset;
 }
 
 int64_t word_line(size_t address) {
@@ -41,8 +42,8 @@ int64_t word_line(size_t address) {
   return static_cast<int64_t>(address) + (after - 1)->offset;
 }
 
-// Only lines without an instruction cost anything: each words's line is
-// its address plus the offset of the last step at or before it, and such a
+// Only lines without an instruction cost anything: each word's line is its
+// address plus the offset of the last step at or before it, and such a
 // line moves the offset for the words after it.
 void record_gap(const Parser* parser, int next_address) {
   const int64_t offset = parser_line_number(parser) + 1 - next_address;
@@ -53,19 +54,20 @@ void record_gap(const Parser* parser, int next_address) {
     steps.push_back({next_address, offset});
 }
 
+void record_begin() {
+  record.line_steps.push_back({0, 1});
+}
+
 void record_address_word() {
-  record.last_was_address = true;
+  last_was_address = true;
 }
 
-void record_compute_word(const Parser* parser, int address) {
-  if (record.last_was_address && !parser_jump(parser).empty())
-    record.jump_targets.push_back(address - 1);
-  record.last_was_address = false;
+void record_compute_word(bool jumps, int address) {
+  if (last_was_address && jumps) record.jump_targets.push_back(address - 1);
+  last_was_address = false;
 }
 
-void record_label(const Parser* parser, Symbol* symbol) {
-  symbol->defined_line = parser_line_number(parser);
-  if (symbol->line == 0) symbol->line = symbol->defined_line;
+void record_label_line(const Parser* parser) {
   const LabelShape shape = parser_label_shape(parser);
   if (shape != LABEL_CLOSED)
     record.odd_labels.push_back({parser_line_number(parser), shape});
@@ -75,8 +77,12 @@ void record_known_use(int address, const Symbol* symbol) {
   record.high_uses.push_back({address, symbol});
 }
 
+void record_use_place(const Symbol* symbol, int address,
+                      const SourcePlace& place) {
+  record.uses.push_back({symbol, address, place});
+}
+
 void pass_record_reset() {
-  recording = false;
-  every_use = false;
   record = PassRecord{};
+  last_was_address = false;
 }

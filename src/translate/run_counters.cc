@@ -13,7 +13,7 @@ RunCounters* run_counters() {
 }
 
 void run_count(int64_t* counter) {
-  if (counters.counting) *counter += 1;
+  *counter += 1;
 }
 
 void run_counters_reset() {

@@ -1,23 +1,23 @@
 #ifndef TRANSLATE_TRANSLATE_H_
 #define TRANSLATE_TRANSLATE_H_
 
+// The passes: the assemble pass reads the source once into the code
+// buffer and the symbol table, and resolution gives the variables their
+// addresses and patches every forward reference. After that the run is
+// finished, and whatever reads it (warnings, listing, map, compare, budget,
+// an editor) only reads.
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "diagnostics/diagnostics.h"
 #include "reader/reader.h"
+#include "symtab/symtab.h"
 
-enum PassMode {
-  PASS_ASSEMBLE = 0,  // builds the code buffer and defines labels
-  PASS_LIST = 1,      // writes the listing and records every reference
-};
-
-// What the run has seen, for the statistics report. Counters advance only
-// while counting is on, which the driver switches off once the object file
-// is written, so the listing pass changes none of them.
+// What the passes have seen, for the statistics report.
 struct RunCounters {
-  bool counting;
   int64_t lines;
   int64_t references;
   int64_t forward_refs;
@@ -29,68 +29,86 @@ struct RunCounters {
 
 RunCounters* run_counters();
 
-// Empties the code buffer, the counters and every other piece of the
-// module's state; the symbol table is the symtab's own to reset.
+// What the pass records besides the code and the symbols, each only when
+// a caller asks, so that a plain run pays for none of it.
+struct PassOptions {
+  // Errors kept, besides one more that tells the rest went unread; 0
+  // keeps every one. The pass reads the whole source either way.
+  size_t max_errors;
+  // For the readers of a finished run: each word's line, the @ words
+  // followed by a jump, the uses of values past 32767, the label lines not
+  // closed as "(NAME)", and each symbol's first line and place.
+  bool record;
+  // Every use of a symbol in its references, not only the forward ones.
+  bool every_use;
+  // Every use with its place, in source order, for an editor.
+  bool use_places;
+};
+
+// Empties the code buffer, the errors, the counters and every other piece
+// of the module's state; the symbol table is the symtab's own to reset.
 void translate_reset();
 
-// What the assemble pass records, only when asked, for what reads a
-// finished run (warnings, the map, the compare). Besides this, each symbol
-// gets its lines (where it first appears, where a label is defined), and
-// with every_use each use of a symbol goes into its references, in address
-// order, once.
-struct LabelLine {
-  int64_t line;
-  LabelShape shape;
-};
-struct Symbol;
+// Reads the source once. An erroneous line gives one error, its first,
+// and still takes its ROM address; the pass goes on at the next line.
+void assemble_pass(SourceText text, const PassOptions& options);
+
+// The errors the pass kept, in source order, and how many it found.
+const std::vector<Diagnostic>& pass_errors();
+size_t pass_error_count();
+
+// Gives each symbol without a value the next RAM address from 16, in table
+// order, and patches every recorded forward reference.
+void resolve_symbols();
+
 // An @ word whose symbol had a value already, past 32767, when the uses
 // are not all kept in the references.
 struct KnownUse {
   int address;
   const Symbol* symbol;
 };
+
+struct LabelLine {
+  int64_t line;
+  LabelShape shape;
+};
+
 // A line holds one instruction at most, so a word's line less its address
 // only changes after a line without one: from address on, it is offset.
 struct LineStep {
   int address;
   int64_t offset;
 };
+
+// A use of a symbol by an @ line, with the place of its name.
+struct SymbolUse {
+  const Symbol* symbol;
+  int address;
+  SourcePlace place;
+};
+
 struct PassRecord {
   std::vector<LineStep> line_steps;   // ascending by address
   std::vector<int> jump_targets;      // @ words followed by a jump
   std::vector<KnownUse> high_uses;    // known values past 32767
   std::vector<LabelLine> odd_labels;  // label lines not closed as "(NAME)"
-  bool last_was_address;              // while the pass runs
+  std::vector<SymbolUse> uses;        // with use_places, in source order
 };
 
-// Switched on after translate_reset, before the assemble pass.
-void translate_record(bool on, bool every_use);
 const PassRecord& pass_record();
 
-// The source line of the word at address; 0 when nothing was recorded.
+// The source lines of the words, in address order, from the recorded
+// steps: a cursor that only moves forward.
+struct WordLines {
+  size_t step = 0;
+};
+// The source line of the word at address, not below the last one asked;
+// 0 when nothing was recorded.
+int64_t word_lines_at(WordLines* cursor, size_t address);
+
+// The source line of the word at address, looked up alone; 0 when nothing
+// was recorded.
 int64_t word_line(size_t address);
-
-// Reads the source once; the first error ends the process.
-void assemble_pass(const Source& source, PassMode mode);
-
-// Gives each symbol without a value the next RAM address from 16, in table
-// order, and patches every recorded forward reference.
-void resolve_symbols();
-
-enum FieldKind { FIELD_DEST = 0, FIELD_COMP = 1, FIELD_JUMP = 2 };
-
-// The field bits in place, or -1 for a mnemonic no row holds.
-int dest_bits(std::string_view text);
-int comp_bits(std::string_view text);
-int jump_bits(std::string_view text);
-
-// The usual spelling of a field's bits, unshifted (for comp, the a bit and
-// c1 to c6); nullptr when no mnemonic has them.
-const char* field_mnemonic(FieldKind kind, int bits);
-
-// A mnemonic of the kind that text may have meant: the same letters in
-// another case, else the first one edit away; empty when none is.
-std::string_view closest_field(FieldKind kind, std::string_view text);
 
 // Letters, '_', '.', '$', ':' anywhere; digits after the first character.
 bool is_valid_symbol_name(std::string_view text);
@@ -99,8 +117,10 @@ bool is_valid_symbol_name(std::string_view text);
 // digit or '-'. Any other is a symbol.
 bool is_number_argument(std::string_view argument);
 
-// The running address of the last pass.
-int rom_address();
+// The word of the parser's current compute line, found by its cleaned
+// text in a cache of the texts already encoded; -1 when a field is
+// unknown.
+int compute_line_word(const Parser* parser);
 
 // The next free data address; after resolution, the data size.
 int ram_next();

@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "output/output.h"
+#include "machine/machine.h"
 #include "symtab/symtab.h"
-#include "test_files.h"
 
 namespace {
 
@@ -17,59 +14,20 @@ class Translate : public testing::Test {
  protected:
   void SetUp() override {
     translate_reset();
-    run_counters()->counting = true;
     symtab_init();
   }
   void TearDown() override { symtab_reset(); }
+
+  // The assemble pass and resolution over text, with no limit on errors.
+  std::vector<int> assemble(std::string_view text, size_t max_errors = 0) {
+    PassOptions options{};
+    options.max_errors = max_errors;
+    options.record = true;
+    assemble_pass(source_text(text), options);
+    resolve_symbols();
+    return std::vector<int>(code_words(), code_words() + code_size());
+  }
 };
-
-// Runs the assemble pass and resolution over source.
-std::vector<int> assemble_text(std::string_view source) {
-  assemble_pass(memory_source(source), PASS_ASSEMBLE);
-  resolve_symbols();
-  return std::vector<int>(code_words(), code_words() + code_size());
-}
-
-TEST(FieldTables, EncodeEveryGroup) {
-  EXPECT_EQ(dest_bits(""), 0);
-  EXPECT_EQ(jump_bits(""), 0);
-  EXPECT_EQ(comp_bits(""), -1);
-  EXPECT_EQ(dest_bits("AMD"), 56);
-  EXPECT_EQ(dest_bits("MDA"), 56);
-  EXPECT_EQ(dest_bits("DM"), 3 << 3);
-  EXPECT_EQ(comp_bits("M|D"), 0x1540);
-  EXPECT_EQ(comp_bits("M"), 0x1C00);
-  EXPECT_EQ(comp_bits("1+D"), comp_bits("D+1"));
-  EXPECT_EQ(comp_bits("D&A"), 0);
-  EXPECT_EQ(jump_bits("JMP"), 7);
-  EXPECT_EQ(jump_bits("JLE"), 6);
-  for (const char* unknown : {"amd", "MM", "ADMX"}) {
-    SCOPED_TRACE(unknown);
-    EXPECT_EQ(dest_bits(unknown), -1);
-  }
-  EXPECT_EQ(comp_bits("D+2"), -1);
-  EXPECT_EQ(comp_bits("d"), -1);
-  EXPECT_EQ(jump_bits("JMPX"), -1);
-  EXPECT_EQ(jump_bits("jmp"), -1);
-}
-
-TEST(FieldTables, ClosestField) {
-  const struct {
-    FieldKind kind;
-    const char* text;
-    const char* closest;
-  } CASES[] = {
-      {FIELD_COMP, "m+1", "M+1"},  {FIELD_JUMP, "jmp", "JMP"},
-      {FIELD_DEST, "d", "D"},      {FIELD_DEST, "amd", "AMD"},
-      {FIELD_JUMP, "JMPP", "JMP"}, {FIELD_COMP, "X+1", "D+1"},
-      {FIELD_COMP, "", ""},        {FIELD_JUMP, "XYZW", ""},
-      {FIELD_DEST, "X", "M"},  // one edit from "M", never the empty dest
-  };
-  for (const auto& c : CASES) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(closest_field(c.kind, c.text), c.closest);
-  }
-}
 
 TEST(SymbolNames, AllowedCharacters) {
   const struct {
@@ -88,7 +46,7 @@ TEST(SymbolNames, AllowedCharacters) {
 }
 
 TEST_F(Translate, AssemblesEveryKindOfLine) {
-  const std::vector<int> words = assemble_text(
+  const std::vector<int> words = assemble(
       "// comment\n"
       "@21\n"
       "@0123\n"
@@ -101,13 +59,13 @@ TEST_F(Translate, AssemblesEveryKindOfLine) {
       "@END\n");
   EXPECT_EQ(words,
             (std::vector<int>{21, 123, 32767, 0xFC10, 0xFCA8, 0xEA87, 5, 7}));
-  EXPECT_EQ(rom_address(), 8);
   EXPECT_EQ(ram_next(), 16);
+  EXPECT_TRUE(pass_errors().empty());
 }
 
 TEST_F(Translate, VariablesTakeRamInOrderOfFirstUse) {
   const std::vector<int> words =
-      assemble_text("@sum\n@LOOP\n@i\n(LOOP)\n@i\n@sum\n@LOOP\n@LOOP\n");
+      assemble("@sum\n@LOOP\n@i\n(LOOP)\n@i\n@sum\n@LOOP\n@LOOP\n");
   // LOOP is forward referenced, so it sits between sum and i in table order
   // but keeps its ROM address.
   EXPECT_EQ(words, (std::vector<int>{16, 3, 17, 17, 16, 3, 3}));
@@ -126,79 +84,123 @@ TEST_F(Translate, VariablesTakeRamInOrderOfFirstUse) {
 
 TEST_F(Translate, LabelReferencedBeforeDefinitionIsPatchedEverywhere) {
   const std::vector<int> words =
-      assemble_text("@END\n@END\nD=A\n@END\n(END)\n0;JMP\n");
+      assemble("@END\n@END\nD=A\n@END\n(END)\n0;JMP\n");
   EXPECT_EQ(words, (std::vector<int>{4, 4, 0xEC10, 4, 0xEA87}));
 }
 
 TEST_F(Translate, EmptySourceGivesNoCode) {
-  EXPECT_TRUE(assemble_text("// only\n\n   \n").empty());
-  EXPECT_EQ(rom_address(), 0);
+  EXPECT_TRUE(assemble("// only\n\n   \n").empty());
 }
 
 TEST_F(Translate, LabelsMayUseAnyText) {
-  const std::vector<int> words = assemble_text("(3)\n@3\n(a-b)\n()\n@1\n");
+  const std::vector<int> words = assemble("(3)\n@3\n(a-b)\n()\n@1\n");
   EXPECT_EQ(words, (std::vector<int>{3, 1}));
-  EXPECT_EQ(symtab_intern("a-b")->value, 1);
-  EXPECT_EQ(symtab_intern("")->value, 1);
+  EXPECT_EQ(symtab_find("a-b")->value, 1);
+  EXPECT_EQ(symtab_find("")->value, 1);
 }
 
 TEST_F(Translate, VariablesRunPastTheScreen) {
   std::string source;
   for (int i = 0; i < 16369; ++i)
     source += "@v" + std::to_string(i) + "\n";
-  const std::vector<int> words = assemble_text(source);
+  const std::vector<int> words = assemble(source);
   EXPECT_EQ(words.back(), 16384);
   EXPECT_EQ(ram_next(), 16385);
 }
 
-TEST_F(Translate, SourceErrorsEndTheRun) {
+// Each error is a record of its code and the range of the field it is
+// about, in the line as read.
+TEST_F(Translate, ErrorsPointAtTheirField) {
   const struct {
     const char* source;
-    const char* message;
+    DiagnosticCode code;
+    int64_t line, column, end_column;
   } CASES[] = {
-      {"@\n", "^Line 1: @ command missing argument.\n$"},
-      {"\n@-1\n", "^Line 2: \"-1\" is not a valid number.\n$"},
-      {"@12a\n", "^Line 1: \"12a\" is not a valid number.\n$"},
-      {"@32768\n", "^Line 1: \"32768\" is not a valid number.\n$"},
-      {"@99999999999999999999\n",
-       "^Line 1: \"99999999999999999999\" is not a valid number.\n$"},
-      {"@a-b\n", "^Line 1: \"a-b\" is not a valid symbol name.\n$"},
-      {"X=0\n", "^Line 1: unknown dest field \"X\".\n$"},
-      {"D=\n", "^Line 1: unknown comp field \"\".\n$"},
-      {"D=Q;JMPX\n", "^Line 1: unknown comp field \"Q\".\n$"},
-      {"0;JMPX\n", "^Line 1: unknown jump field \"JMPX\".\n$"},
-      {"(L)\n@1\n(L)\n", "^Line 3: label \"L\" is multiply defined.\n$"},
-      {"(SCREEN)\n", "^Line 1: label \"SCREEN\" is multiply defined.\n$"},
-      {"(R0)\n", "^Line 1: label \"R0\" is multiply defined.\n$"},
+      {"@\n", CODE_MISSING_ARGUMENT, 1, 2, 2},
+      {"\n @-1\n", CODE_INVALID_NUMBER, 2, 3, 5},
+      {"@12a\n", CODE_INVALID_NUMBER, 1, 2, 5},
+      {"@32768\n", CODE_INVALID_NUMBER, 1, 2, 7},
+      {"@99999999999999999999\n", CODE_INVALID_NUMBER, 1, 2, 22},
+      {"@ a - b // c\n", CODE_INVALID_SYMBOL, 1, 3, 8},
+      {"X=0\n", CODE_UNKNOWN_DEST, 1, 1, 2},
+      {"D=\n", CODE_UNKNOWN_COMP, 1, 3, 3},
+      {"D=m+1\n", CODE_UNKNOWN_COMP, 1, 3, 6},
+      {"D=Q;JMPX\n", CODE_UNKNOWN_COMP, 1, 3, 4},
+      {"0; JMP X\n", CODE_UNKNOWN_JUMP, 1, 4, 9},
+      {"(L)\n@1\n( L )\n", CODE_DUPLICATE_LABEL, 3, 3, 4},
+      {"(SCREEN)\n", CODE_DUPLICATE_LABEL, 1, 2, 8},
   };
   for (const auto& c : CASES) {
     SCOPED_TRACE(c.source);
-    EXPECT_EXIT(assemble_text(c.source), testing::ExitedWithCode(255),
-                c.message);
+    SetUp();
+    assemble(c.source);
+    ASSERT_EQ(pass_errors().size(), 1u);
+    const Diagnostic& d = pass_errors()[0];
+    EXPECT_EQ(d.code, c.code);
+    EXPECT_EQ(d.line, c.line);
+    EXPECT_EQ(d.column, c.column);
+    EXPECT_EQ(d.column + d.length, c.end_column);
   }
 }
 
-// A source that changed between the passes stops the listing pass. The
-// lines listed before the error reach the listing, to a file or to
-// standard output, and standard output comes out before the message.
-TEST_F(Translate, ListingKeepsTheLinesBeforeAnError) {
-  const std::string changed = "@1\nD=A\nD=X\n";
-  const std::string path = scratch_path(".lst");
-  EXPECT_EXIT(
-      {
-        listing_open(path.c_str(), RADIX_DEFAULT);
-        assemble_pass(memory_source(changed), PASS_LIST);
-      },
-      testing::ExitedWithCode(255), "^Line 3: unknown comp field \"X\".\n$");
-  EXPECT_EQ(read_file(path), "    0     1  @1\n    1  EC10  D=A\n");
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);  // standard output too, in order, for the matcher
-        listing_open(nullptr, RADIX_DEFAULT);
-        assemble_pass(memory_source(changed), PASS_LIST);
-      },
-      testing::ExitedWithCode(255),
-      "^    0     1  @1\n    1  EC10  D=A\nLine 3: unknown comp field");
+// After an error the pass goes on as the author meant the program: the
+// erroneous lines keep their addresses, a label defined twice keeps its
+// first value, and each line gives one error.
+TEST_F(Translate, GoesOnAfterAnError) {
+  const std::vector<int> words =
+      assemble("(A)\n@a-b\nD=X;JMPX\n(A)\n@A\n@B\n(B)\n");
+  EXPECT_EQ(words.size(), 4u);
+  EXPECT_EQ(words[2], 0);  // A
+  EXPECT_EQ(words[3], 4);  // B, after the two erroneous words
+  ASSERT_EQ(pass_errors().size(), 3u);
+  EXPECT_EQ(pass_errors()[0].code, CODE_INVALID_SYMBOL);
+  EXPECT_EQ(pass_errors()[1].code, CODE_UNKNOWN_COMP);
+  EXPECT_EQ(pass_errors()[2].code, CODE_DUPLICATE_LABEL);
+  EXPECT_EQ(pass_errors()[2].line, 4);
+}
+
+// Past the limit errors are counted, and one more is kept to tell that
+// there were more.
+TEST_F(Translate, KeepsOneErrorPastTheLimit) {
+  assemble("@\n@\n@\n@\n", 2);
+  EXPECT_EQ(pass_errors().size(), 3u);
+  EXPECT_EQ(pass_error_count(), 4u);
+}
+
+// The cache of compute words by their text must give what the encoder
+// gives for every spelling, on a first and a repeated lookup, and again
+// when the whole table is walked a second time.
+TEST_F(Translate, ComputeCacheHoldsToTheEncoder) {
+  size_t dests, comps, jumps;
+  const FieldRow* dest = field_rows(FIELD_DEST, &dests);
+  const FieldRow* comp = field_rows(FIELD_COMP, &comps);
+  const FieldRow* jump = field_rows(FIELD_JUMP, &jumps);
+  for (int round = 0; round < 2; ++round) {
+    for (size_t d = 0; d < dests; ++d)
+      for (size_t c = 0; c < comps; ++c)
+        for (size_t j = 0; j < jumps; ++j) {
+          std::string text = dest[d].mnemonic;
+          if (!text.empty()) text += '=';
+          text += comp[c].mnemonic;
+          if (*jump[j].mnemonic != '\0')
+            text += std::string(";") + jump[j].mnemonic;
+          const int expected = compute_word(dest[d].bits << DEST_SHIFT,
+                                            comp[c].bits << COMP_SHIFT,
+                                            jump[j].bits << JUMP_SHIFT);
+          const std::string line = text + "\n";
+          for (int again = 0; again < 2; ++again) {
+            Parser parser;
+            parser_open(&parser, source_text(line));
+            ASSERT_TRUE(parser_advance(&parser));
+            ASSERT_EQ(compute_line_word(&parser), expected) << text;
+          }
+        }
+  }
+  Parser parser;
+  const std::string unknown = "AMD=M+2;JMP\n";
+  parser_open(&parser, source_text(unknown));
+  ASSERT_TRUE(parser_advance(&parser));
+  EXPECT_EQ(compute_line_word(&parser), -1);
 }
 
 }  // namespace

@@ -1,21 +1,8 @@
-#include "output/text_buffer.h"
+#include "output/numbers.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace {
-
-// Lines are put together here and reach the stream in large writes, so a
-// listing line costs no stream call of its own.
-struct TextBuffer {
-  FILE* stream;
-  char bytes[1 << 16];
-  size_t used;
-  bool failed;
-  int error;
-};
-
-TextBuffer buffer = {};
 
 constexpr char DIGIT_PAIRS[] =
     "00010203040506070809"
@@ -66,68 +53,7 @@ int decimal_digits(unsigned value) {
   return digits;
 }
 
-// A write after a failed one could leave a file with a hole where the
-// failed bytes were; so the first failure stops every later write.
-void write_out(const char* start, size_t size) {
-  if (buffer.failed || size == 0) return;
-  if (std::fwrite(start, 1, size, buffer.stream) == size) return;
-  buffer.failed = true;
-  buffer.error = errno;
-}
-
 }  // namespace
-
-void text_buffer_begin(FILE* stream) {
-  text_buffer_flush();
-  buffer.stream = stream;
-  buffer.failed = false;
-  buffer.error = 0;
-}
-
-void text_buffer_flush() {
-  if (buffer.used == 0) return;
-  write_out(buffer.bytes, buffer.used);
-  buffer.used = 0;
-}
-
-bool text_buffer_failed() {
-  return buffer.failed;
-}
-
-int text_buffer_error() {
-  return buffer.error;
-}
-
-char* text_buffer_reserve(size_t size) {
-  if (size > sizeof buffer.bytes - buffer.used) text_buffer_flush();
-  return buffer.bytes + buffer.used;
-}
-
-void text_buffer_commit(const char* end) {
-  buffer.used = end - buffer.bytes;
-}
-
-void text_buffer_put(const char* start, const char* end) {
-  const size_t size = static_cast<size_t>(end - start);
-  if (size > sizeof buffer.bytes - buffer.used) {
-    text_buffer_flush();
-    if (size > sizeof buffer.bytes) {
-      write_out(start, size);
-      return;
-    }
-  }
-  std::memcpy(buffer.bytes + buffer.used, start, size);
-  buffer.used += size;
-}
-
-void text_buffer_put_char(char c) {
-  *text_buffer_reserve(1) = c;
-  ++buffer.used;
-}
-
-void text_buffer_put_string(const char* text) {
-  text_buffer_put(text, text + std::strlen(text));
-}
 
 // Every listing line shows a number or two, so the digits go straight to
 // their place, two at a time.

@@ -1,0 +1,35 @@
+# Sourced by the scripts: where the project is, what it needs from Debian,
+# how a build folder is configured, and a scratch folder that goes away.
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# What every build needs, and what the test suite adds.
+BUILD_PACKAGES=(cmake make g++ uthash-dev rapidjson-dev)
+TEST_PACKAGES=(libgtest-dev)
+
+# Installs, through apt-get, whichever of the packages are missing; uses
+# sudo when not root.
+install_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+# configure DIR [CMAKE FLAGS...]: a build folder for the project.
+configure() {
+  cmake -S "$top" -B "$1" "${@:2}" >/dev/null
+}
+
+# Sets scratch to a new folder, removed when the script ends.
+make_scratch() {
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+}

@@ -1,0 +1,93 @@
+#ifndef CORE_CORE_H_
+#define CORE_CORE_H_
+
+// The analysis of one source, with no process around it: the command
+// line, an editor's server, the browser build and the fuzzer call it. It
+// opens nothing by name, writes nothing and never ends the process (only
+// exhausted memory does). Its results are read through the functions below
+// and those of the passes' headers, until the next analysis.
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagnostics/diagnostics.h"
+#include "reader/reader.h"
+#include "symtab/symtab.h"
+
+struct AnalysisOptions {
+  bool warn;          // also look for likely mistakes
+  size_t max_errors;  // errors reported: 1 ends at the first, 0 is no limit
+  bool every_use;     // every use in the symbols' references (a listing)
+  bool record;        // what the readers of a finished run need
+  bool use_places;    // every use with its place, in source order
+  bool columns;       // each warning's columns, read from its line
+};
+
+// Clears every module's state: the symbols, the code, the records.
+void analysis_reset();
+
+// Analyses the source, whose bytes the caller keeps while the results are
+// read: the assemble pass, resolution and, when asked, the warnings.
+void analyse(SourceText source, const AnalysisOptions& options);
+
+// As analyse, for a file already open, read whole through the reader and
+// held here. A read that fails gives one io record, with the message
+// "I/O error on input file: " and the system's reason, and nothing else.
+void analyse_file(FILE* file, const AnalysisOptions& options);
+
+// The bytes analysed.
+SourceText analysis_source();
+
+// Every diagnostic, errors and warnings, in source order, as the options'
+// limit cuts them; records without a place come last.
+const std::vector<Diagnostic>& analysis_diagnostics();
+
+// Whether the limit left errors unreported.
+bool analysis_truncated();
+
+// Whether an error was reported: then the run has no object file.
+bool analysis_failed();
+
+// Appends the record of a failure without a place: the text of a file
+// that cannot be used, or the end of a run that warned under --werror.
+void analysis_add_io(std::string text);
+void analysis_add_werror();
+
+// The record's message: the classic text without its "Line N: " and
+// "warning: ", its suggestion and its final period. line is the source
+// line an error is on, as read (a warning's message needs none); escaped
+// shows unprintable bytes in quoted texts as escapes.
+std::string diagnostic_message(const Diagnostic& d, std::string_view line,
+                               bool escaped);
+void append_diagnostic_message(std::string* out, const Diagnostic& d,
+                               std::string_view line, bool escaped);
+
+// The record's suggestion as the messages show it ("the label \"LOOP\"",
+// "\"M+1\""); empty when there is none.
+std::string diagnostic_suggestion(const Diagnostic& d, bool escaped);
+
+// The text that would mend the record's range, when one is known.
+bool diagnostic_replacement(const Diagnostic& d, std::string* text);
+
+// A place elsewhere in the source that the record points to.
+struct RelatedPlace {
+  SourcePlace place;
+  std::string message;
+};
+std::vector<RelatedPlace> diagnostic_related(const Diagnostic& d,
+                                             std::string_view line);
+
+// What the record is about, as a message quotes it: the text of an
+// error's range in line, blanks left out, or the name of a warning's
+// symbol.
+std::string diagnostic_subject(const Diagnostic& d, std::string_view line);
+
+// The diagnostics as one JSON document: {"source", "diagnostics",
+// "truncated"}, each record with its severity, code, message, place,
+// replacement and related places.
+std::string diagnostics_json(const char* source_name);
+
+#endif  // CORE_CORE_H_

@@ -1,0 +1,173 @@
+#include "core/core.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+#include "translate/translate.h"
+
+namespace {
+
+AnalysisOptions all_of_it() {
+  AnalysisOptions options{};
+  options.warn = true;
+  options.max_errors = 0;
+  options.columns = true;
+  return options;
+}
+
+// The classic text of each record: "Line N: " and the message.
+std::vector<std::string> classic_lines(std::string_view source) {
+  std::vector<std::string> lines;
+  Parser parser;
+  parser_open(&parser, source_text(source));
+  for (const Diagnostic& d : analysis_diagnostics()) {
+    parser_read_to(&parser, d.line);
+    lines.push_back("Line " + std::to_string(d.line) + ": " +
+                    diagnostic_message(d, parser_line_text(&parser), false));
+  }
+  return lines;
+}
+
+TEST(Core, MessagesOfEachError) {
+  const struct {
+    const char* source;
+    const char* message;
+  } CASES[] = {
+      {"@\n", "Line 1: @ command missing argument"},
+      {"\n@-1\n", "Line 2: \"-1\" is not a valid number"},
+      {"@32768\n", "Line 1: \"32768\" is not a valid number"},
+      {"@ a - b\n", "Line 1: \"a-b\" is not a valid symbol name"},
+      {"X=0\n", "Line 1: unknown dest field \"X\""},
+      {"D=\n", "Line 1: unknown comp field \"\""},
+      {"0; JMP X\n", "Line 1: unknown jump field \"JMPX\""},
+      {"(L)\n@1\n(L)\n", "Line 3: label \"L\" is multiply defined"},
+      {"(R0)\n", "Line 1: label \"R0\" is multiply defined"},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.source);
+    analyse(source_text(c.source), all_of_it());
+    EXPECT_TRUE(analysis_failed());
+    EXPECT_EQ(classic_lines(c.source), std::vector<std::string>{c.message});
+  }
+}
+
+// Errors and warnings in line order; a line with an error has no warning;
+// the limit ends the report where the error past it would be.
+TEST(Core, ErrorsAndWarningsInLineOrder) {
+  const std::string source =
+      "(LOOP)\n@LOPP\n0;JMP\n@screen\nD=X\n(Y\n@LOPQ\nD;JMPP\n@1\nD=Q\n";
+  analyse(source_text(source), all_of_it());
+  std::vector<std::string> codes;
+  for (const Diagnostic& d : analysis_diagnostics())
+    codes.push_back(diagnostic_code_name(d.code));
+  EXPECT_EQ(codes, (std::vector<std::string>{"misspelt-label", "case-slip",
+                                             "unknown-comp", "unclosed-label",
+                                             "unknown-jump", "unknown-comp"}));
+  EXPECT_FALSE(analysis_truncated());
+
+  AnalysisOptions two = all_of_it();
+  two.max_errors = 2;
+  analyse(source_text(source), two);
+  EXPECT_EQ(analysis_diagnostics().size(), 5u);
+  EXPECT_TRUE(analysis_truncated());
+
+  AnalysisOptions one = all_of_it();
+  one.max_errors = 1;
+  analyse(source_text(source), one);
+  ASSERT_EQ(analysis_diagnostics().size(), 1u);
+  EXPECT_EQ(analysis_diagnostics()[0].code, CODE_UNKNOWN_COMP);
+  EXPECT_TRUE(analysis_truncated());
+}
+
+TEST(Core, JsonDocument) {
+  const std::string source = "(END)\n@ENDD\n0;JMP\nD=m+1\n";
+  analyse(source_text(source), all_of_it());
+  EXPECT_EQ(diagnostics_json("prog.asm"),
+            "{\"source\":\"prog.asm\",\"diagnostics\":["
+            "{\"severity\":\"warning\",\"code\":\"misspelt-label\","
+            "\"message\":\"\\\"ENDD\\\" is a variable (RAM 16) used as a jump "
+            "target\",\"line\":2,\"column\":2,\"end_column\":6,"
+            "\"replacement\":\"END\",\"related\":[{\"line\":1,\"column\":2,"
+            "\"end_column\":5,\"message\":\"the label \\\"END\\\" is defined "
+            "here\"}]},"
+            "{\"severity\":\"error\",\"code\":\"unknown-comp\","
+            "\"message\":\"unknown comp field \\\"m+1\\\"\",\"line\":4,"
+            "\"column\":3,\"end_column\":6,\"replacement\":\"M+1\","
+            "\"related\":[]}],\"truncated\":false}\n");
+  analysis_add_io("Could not open output file \"p.hack\": Permission denied");
+  const std::string text = diagnostics_json("p.asm");
+  EXPECT_NE(text.find("{\"severity\":\"error\",\"code\":\"io\",\"message\":"
+                      "\"Could not open output file \\\"p.hack\\\": "
+                      "Permission denied\",\"related\":[]}"),
+            std::string::npos)
+      << text;
+}
+
+TEST(Core, ReadFailureIsAnIoRecord) {
+  FILE* folder = std::fopen("/", "rb");
+  ASSERT_NE(folder, nullptr);
+  analyse_file(folder, all_of_it());
+  std::fclose(folder);
+  ASSERT_EQ(analysis_diagnostics().size(), 1u);
+  EXPECT_EQ(analysis_diagnostics()[0].code, CODE_IO);
+  EXPECT_EQ(diagnostic_message(analysis_diagnostics()[0], "", false),
+            "I/O error on input file: Is a directory");
+}
+
+std::string conformance(const char* name) {
+  return read_file(std::string(TOLVAR_CONFORMANCE_DIR) + "/" + name);
+}
+
+// Memory in use: blocks taken from the heap, less the freed small blocks
+// the C library counts among them, and large blocks mapped apart. The
+// figure moves by a few bytes with the heap's own bookkeeping (memcheck
+// sees the same blocks live after 1 call and after 3,000), and by more
+// with the library's per-thread cache of freed blocks, which the suite
+// turns off. A leak of one block a call would pass the slack many times.
+// Under the sanitizers the allocator is theirs, and their leak check looks
+// instead.
+size_t in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+  return 0;
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks - info.fsmblks + info.hblkhd;
+#endif
+}
+
+size_t slack() {
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  const bool exact =
+      tunables != nullptr && std::strstr(tunables, "tcache_count=0") != nullptr;
+  return exact ? 8 * 1024 : 64 * 1024;
+}
+
+// A server keeps the core for hours: every call starts from a clean
+// state, and what one call takes, the next gives back.
+TEST(Core, RepeatedCallsKeepMemoryFlat) {
+  const std::string max = conformance("Max.asm");
+  const std::string pong = conformance("Pong.asm");
+  if (max.empty() || pong.empty()) GTEST_SKIP() << "no conformance programs";
+  AnalysisOptions options = all_of_it();
+  options.every_use = options.record = options.use_places = true;
+  analyse(source_text(pong), options);
+  analyse(source_text(max), options);
+  const size_t after_first = in_use();
+  for (int i = 0; i < 10000; ++i)
+    analyse(source_text(max), options);
+  EXPECT_LE(in_use(), after_first + slack());
+  analyse(source_text(pong), options);
+  const size_t after_pong = in_use();
+  for (int i = 0; i < 100; ++i)
+    analyse(source_text(pong), options);
+  EXPECT_LE(in_use(), after_pong + slack());
+  analysis_reset();
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "core/core.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "common/json_allocator.h"
+#include "common/text.h"
+
+namespace {
+
+using Buffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JsonAllocator>;
+using Writer = rapidjson::Writer<Buffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
+                                 JsonAllocator>;
+
+// Names and lines are bytes; JSON text is UTF-8.
+void put_text(Writer* out, std::string_view text) {
+  const std::string valid = valid_utf8(text);
+  out->String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+}
+
+void put_place(Writer* out, int64_t line, int64_t column, int64_t end) {
+  out->Key("line");
+  out->Int64(line);
+  out->Key("column");
+  out->Int64(column);
+  out->Key("end_column");
+  out->Int64(end);
+}
+
+void put_related(Writer* out, const Diagnostic& d, std::string_view line) {
+  out->Key("related");
+  out->StartArray();
+  for (const RelatedPlace& r : diagnostic_related(d, line)) {
+    out->StartObject();
+    put_place(out, r.place.line, r.place.column, r.place.end_column);
+    out->Key("message");
+    put_text(out, r.message);
+    out->EndObject();
+  }
+  out->EndArray();
+}
+
+void put_diagnostic(Writer* out, const Diagnostic& d, std::string_view line) {
+  out->StartObject();
+  out->Key("severity");
+  out->String(diagnostic_severity(d.code) == SEVERITY_ERROR ? "error"
+                                                            : "warning");
+  out->Key("code");
+  out->String(diagnostic_code_name(d.code));
+  out->Key("message");
+  put_text(out, diagnostic_message(d, line, false));
+  if (d.line > 0) put_place(out, d.line, d.column, d.column + d.length);
+  std::string replacement;
+  if (diagnostic_replacement(d, &replacement)) {
+    out->Key("replacement");
+    put_text(out, replacement);
+  }
+  put_related(out, d, line);
+  out->EndObject();
+}
+
+}  // namespace
+
+std::string diagnostics_json(const char* source_name) {
+  Buffer buffer;
+  Writer out(buffer);
+  out.StartObject();
+  out.Key("source");
+  put_text(&out, source_name);
+  out.Key("diagnostics");
+  out.StartArray();
+  Parser lines;
+  parser_open(&lines, analysis_source());
+  for (const Diagnostic& d : analysis_diagnostics()) {
+    const bool placed = d.line > 0 && parser_read_to(&lines, d.line);
+    put_diagnostic(&out, d, placed ? parser_line_text(&lines) : "");
+  }
+  out.EndArray();
+  out.Key("truncated");
+  out.Bool(analysis_truncated());
+  out.EndObject();
+  return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+}
