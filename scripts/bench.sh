@@ -92,6 +92,26 @@ option_table() {
 }
 option_table
 
+# The search for the label a misspelt name means, on the two programs
+# that make it work hardest: long names, and many labels with as many
+# misspelt jumps. --warn is timed against -q on each.
+awk 'BEGIN { srand(1); for (i = 0; i < 20; i++) { n = ""; for (j = 0; j < 5000; j++) n = n sprintf("%c", 97 + int(rand() * 26)); name[i] = n; print "(" n ")"; print "@1" }
+             for (i = 0; i < 20; i++) { print "@" substr(name[i], 1, 2500) "X" substr(name[i], 2502); print "0;JMP" } }' >long-names.asm
+awk 'BEGIN { for (i = 0; i < 20000; i++) { printf "(L%05d)\n@1\n", i }
+             for (i = 0; i < 20000; i++) { printf "@L%05dx\n0;JMP\n", i } }' >many-names.asm
+printf '\n%-16s %9s %12s %8s\n' program "-q ms" "--warn ms" "warn/-q"
+for program in long-names many-names; do
+  : >q.ms; : >opt.ms; : >opt.ratio
+  for ((round = 0; round < rounds; round++)); do
+    q=$(wall_ms "$tolvar" -q "$program.asm")
+    o=$(wall_ms "$tolvar" -q --warn "$program.asm")
+    echo "$q" >>q.ms; echo "$o" >>opt.ms
+    awk -v a="$o" -v b="$q" 'BEGIN { print a / b }' >>opt.ratio
+  done
+  printf '%-16s %9.1f %12.1f %8.2f\n' "$program" "$(median <q.ms)" "$(median <opt.ms)" \
+    "$(median <opt.ratio)"
+done
+
 instructions() {  # label, args...
   valgrind --tool=callgrind --callgrind-out-file=callgrind.out \
     "${@:2}" >/dev/null 2>&1
@@ -108,4 +128,5 @@ if command -v valgrind >/dev/null; then
   for row in "${option_rows[@]}"; do
     instructions "-q $row" "$tolvar" -q $row "p$first.asm"
   done
+  instructions "-q --warn --diagnostics=gnu" "$tolvar" -q --warn --diagnostics=gnu "p$first.asm"
 fi

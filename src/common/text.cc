@@ -6,13 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-std::string fold_case(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded)
-    c = fold_byte(c);
-  return folded;
-}
-
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)

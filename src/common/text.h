@@ -23,8 +23,6 @@ inline char fold_byte(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string fold_case(std::string_view text);
-
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
 // Byte order with capitals folded, the shorter text first on a common

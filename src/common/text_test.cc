@@ -49,7 +49,10 @@ TEST(Text, AppendFormatGrowsPastItsBuffer) {
 }
 
 TEST(Text, CaseFoldsOnlyAsciiLetters) {
-  EXPECT_EQ(fold_case("Screen_R1\xC3\x89"), "screen_r1\xC3\x89");
+  std::string folded = "Screen_R1\xC3\x89";
+  for (char& c : folded)
+    c = fold_byte(c);
+  EXPECT_EQ(folded, "screen_r1\xC3\x89");
   EXPECT_TRUE(equal_ignoring_case("kbd", "KBD"));
   EXPECT_FALSE(equal_ignoring_case("kbd", "KBD1"));
   EXPECT_FALSE(equal_ignoring_case("[", "{"));  // 0x5B and 0x7B

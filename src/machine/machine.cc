@@ -42,11 +42,31 @@ constexpr const char* USUAL_DEST[] = {"",  "M",  "D",  "MD",
                                       "A", "AM", "AD", "AMD"};
 static_assert(std::size(USUAL_DEST) == DEST_FIELD + 1, "every dest value");
 
-constexpr const char* JUMP_CONDITIONS[] = {
-    "never",      "if out > 0",  "if out = 0",  "if out >= 0",
-    "if out < 0", "if out != 0", "if out <= 0", "always",
+constexpr PredefinedSymbol PREDEFINED[] = {
+    {"SP", 0, false},
+    {"LCL", 1, false},
+    {"ARG", 2, false},
+    {"THIS", 3, false},
+    {"THAT", 4, false},
+    {"R0", 0, false},
+    {"R1", 1, false},
+    {"R2", 2, false},
+    {"R3", 3, false},
+    {"R4", 4, false},
+    {"R5", 5, false},
+    {"R6", 6, false},
+    {"R7", 7, false},
+    {"R8", 8, false},
+    {"R9", 9, false},
+    {"R10", 10, false},
+    {"R11", 11, false},
+    {"R12", 12, false},
+    {"R13", 13, false},
+    {"R14", 14, false},
+    {"R15", 15, false},
+    {"SCREEN", SCREEN_ADDRESS, true},
+    {"KBD", KEYBOARD_ADDRESS, true},
 };
-static_assert(std::size(JUMP_CONDITIONS) == JUMP_FIELD + 1, "every jump");
 
 // Rows are looked up only when the compute-word cache misses, which is
 // once for each distinct text of a program: a scan of a few dozen short
@@ -117,8 +137,9 @@ const char* field_mnemonic(FieldKind kind, int bits) {
   return nullptr;
 }
 
-const char* jump_condition(int bits) {
-  return bits >= 0 && bits <= JUMP_FIELD ? JUMP_CONDITIONS[bits] : "";
+const PredefinedSymbol* predefined_symbols(size_t* count) {
+  *count = std::size(PREDEFINED);
+  return PREDEFINED;
 }
 
 std::string word_bits(int word) {

@@ -83,7 +83,13 @@ std::string word_bits(int word);
 // a text of one byte, where one edit reaches almost anything.
 std::string_view closest_field(FieldKind kind, std::string_view text);
 
-// What a jump tests, for a reader: "never", "if out > 0", "always", ...
-const char* jump_condition(int bits);
+// The platform's own symbols, in the order the symbol table takes them:
+// of them only the screen and the keyboard are listed.
+struct PredefinedSymbol {
+  const char* name;
+  int value;
+  bool listed;
+};
+const PredefinedSymbol* predefined_symbols(size_t* count);
 
 #endif  // MACHINE_MACHINE_H_

@@ -261,10 +261,6 @@ void parser_open(Parser* parser, SourceText text) {
   parser->label_shape = LABEL_CLOSED;
 }
 
-bool parser_has_more(const Parser* parser) {
-  return parser->next < parser->end;
-}
-
 bool parser_advance(Parser* parser) {
   parser->kind = LINE_NONE;
   if (!next_line(parser)) return false;
@@ -333,10 +329,6 @@ int64_t parser_line_number(const Parser* parser) {
 
 std::string_view parser_line_text(const Parser* parser) {
   return parser->raw_line;
-}
-
-size_t parser_line_offset(const Parser* parser) {
-  return static_cast<size_t>(parser->raw_line.data() - parser->begin);
 }
 
 LabelShape parser_label_shape(const Parser* parser) {

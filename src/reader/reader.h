@@ -81,9 +81,6 @@ struct Parser {
 // Starts reading text from its first line.
 void parser_open(Parser* parser, SourceText text);
 
-// False once the end of the source has been reached.
-bool parser_has_more(const Parser* parser);
-
 // Reads and classifies the next line; false at the end of the source.
 bool parser_advance(Parser* parser);
 
@@ -108,8 +105,6 @@ LabelShape parser_label_shape(const Parser* parser);
 int64_t parser_line_number(const Parser* parser);
 // The line as read, without its line end and up to any byte 0.
 std::string_view parser_line_text(const Parser* parser);
-// Where the line as read begins, as a byte offset into the source.
-size_t parser_line_offset(const Parser* parser);
 
 // The 1-based byte column, in the line as read, where a field of the
 // current line (a view into the cleaned text) begins; an empty field

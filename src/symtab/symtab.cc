@@ -5,6 +5,7 @@
 #include "common/fatal.h"
 #include "common/int_array.h"
 #include "common/text.h"
+#include "machine/machine.h"
 
 #include "common/hash.h"
 
@@ -19,24 +20,6 @@ struct SymbolEntry : Symbol {
 
 // The key points into the entry's own name: entries never move once added.
 SymbolEntry* symbols = nullptr;
-
-struct Predefined {
-  const char* name;
-  int value;
-  bool listed;
-};
-
-// Of the predefined names only the screen and the keyboard are listed.
-constexpr Predefined PREDEFINED[] = {
-    {"SP", 0, false},        {"LCL", 1, false},    {"ARG", 2, false},
-    {"THIS", 3, false},      {"THAT", 4, false},   {"R0", 0, false},
-    {"R1", 1, false},        {"R2", 2, false},     {"R3", 3, false},
-    {"R4", 4, false},        {"R5", 5, false},     {"R6", 6, false},
-    {"R7", 7, false},        {"R8", 8, false},     {"R9", 9, false},
-    {"R10", 10, false},      {"R11", 11, false},   {"R12", 12, false},
-    {"R13", 13, false},      {"R14", 14, false},   {"R15", 15, false},
-    {"SCREEN", 16384, true}, {"KBD", 24576, true},
-};
 
 SymbolEntry* find_entry(std::string_view name) {
   SymbolEntry* entry = nullptr;
@@ -82,11 +65,13 @@ void symtab_reset() {
 
 void symtab_init() {
   symtab_reset();
-  for (const Predefined& p : PREDEFINED) {
-    Symbol* symbol = add_entry(p.name);
-    symbol->value = p.value;
+  size_t count;
+  const PredefinedSymbol* predefined = predefined_symbols(&count);
+  for (size_t i = 0; i < count; ++i) {
+    Symbol* symbol = add_entry(predefined[i].name);
+    symbol->value = predefined[i].value;
     symbol->kind = SYMBOL_PREDEFINED;
-    symbol->listed = p.listed;
+    symbol->listed = predefined[i].listed;
   }
 }
 
@@ -120,10 +105,6 @@ const int* symbol_first_reference(const Symbol* symbol) {
 
 const int* symbol_next_reference(const Symbol* symbol, const int* position) {
   return int_array_next(symbol->references, position);
-}
-
-size_t symbol_reference_count(const Symbol* symbol) {
-  return symbol->references == nullptr ? 0 : int_array_size(symbol->references);
 }
 
 std::vector<const Symbol*> symtab_sorted_by_name() {

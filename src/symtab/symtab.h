@@ -68,7 +68,6 @@ Symbol* symtab_next(const Symbol* symbol);
 // Walk a symbol's references in address order; nullptr past the last.
 const int* symbol_first_reference(const Symbol* symbol);
 const int* symbol_next_reference(const Symbol* symbol, const int* position);
-size_t symbol_reference_count(const Symbol* symbol);
 
 // Every symbol ordered by name, ignoring case first, then exactly; the
 // table itself keeps its order.
