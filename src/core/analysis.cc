@@ -33,12 +33,13 @@ void drop_warnings_on_error_lines(std::vector<Diagnostic>* warnings,
       warnings->end());
 }
 
-// One error per line, in line order; each warning among them by its line.
-void merge(const std::vector<Diagnostic>& errors,
-           const std::vector<Diagnostic>& warnings) {
-  diagnostics.reserve(errors.size() + warnings.size());
-  std::merge(errors.begin(), errors.end(), warnings.begin(), warnings.end(),
-             std::back_inserter(diagnostics), diagnostic_before);
+// One error per line, in line order; each warning among them by its line,
+// merged in place.
+void merge_warnings(const std::vector<Diagnostic>& warnings) {
+  const size_t errors = diagnostics.size();
+  diagnostics.insert(diagnostics.end(), warnings.begin(), warnings.end());
+  std::inplace_merge(diagnostics.begin(), diagnostics.begin() + errors,
+                     diagnostics.end(), diagnostic_before);
 }
 
 // Under a limit of N, the run ends where the error past the N-th would
@@ -73,13 +74,13 @@ void run_analysis(SourceText text, const AnalysisOptions& options) {
   pass.use_places = options.use_places;
   assemble_pass(source, pass);
   resolve_symbols();
-  const std::vector<Diagnostic>& errors = pass_errors();
-  failed = !errors.empty();
+  pass_take_errors(&diagnostics);
+  failed = !diagnostics.empty();
   std::vector<Diagnostic> warnings;
   if (options.warn && !(failed && options.max_errors == 1))
     find_warnings(options.columns || options.use_places, &warnings);
-  drop_warnings_on_error_lines(&warnings, errors);
-  merge(errors, warnings);
+  drop_warnings_on_error_lines(&warnings, diagnostics);
+  merge_warnings(warnings);
   cut_at_limit(options.max_errors);
 }
 

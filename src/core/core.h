@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/output_file.h"
 #include "diagnostics/diagnostics.h"
 #include "reader/reader.h"
 #include "symtab/symtab.h"
@@ -87,7 +88,10 @@ std::string diagnostic_subject(const Diagnostic& d, std::string_view line);
 
 // The diagnostics as one JSON document: {"source", "diagnostics",
 // "truncated"}, each record with its severity, code, message, place,
-// replacement and related places.
+// replacement and related places, written to out as it is made.
+void diagnostics_write_json(OutputFile* out, const char* source_name);
+
+// The same document, whole.
 std::string diagnostics_json(const char* source_name);
 
 #endif  // CORE_CORE_H_

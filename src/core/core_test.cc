@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,59 @@ TEST(Core, MessagesOfEachError) {
     analyse(source_text(c.source), all_of_it());
     EXPECT_TRUE(analysis_failed());
     EXPECT_EQ(classic_lines(c.source), std::vector<std::string>{c.message});
+  }
+}
+
+struct Expected {
+  const char* code;
+  int64_t line, column, end_column;
+};
+
+std::vector<Expected> records() {
+  std::vector<Expected> found;
+  for (const Diagnostic& d : analysis_diagnostics())
+    found.push_back({diagnostic_code_name(d.code), d.line, d.column,
+                     d.column + static_cast<int64_t>(d.length)});
+  return found;
+}
+
+bool operator==(const Expected& a, const Expected& b) {
+  return std::string(a.code) == b.code && a.line == b.line &&
+         a.column == b.column && a.end_column == b.end_column;
+}
+
+std::ostream& operator<<(std::ostream& out, const Expected& e) {
+  return out << e.code << " " << e.line << ":" << e.column << "-"
+             << e.end_column;
+}
+
+// Each record at the columns of its text, whatever the line looks like.
+TEST(Core, RecordsAtTheirColumns) {
+  const std::string long_name(100000, 'n');
+  const struct {
+    std::string source;
+    std::vector<Expected> records;
+  } CASES[] = {
+      // One error a line, its first: the dest is checked before the comp.
+      {"X=Y;Z\n", {{"unknown-dest", 1, 1, 2}}},
+      // The last line without its line end; CR LF; a lone CR is text.
+      {"@1\nD=Q", {{"unknown-comp", 2, 3, 4}}},
+      {"@1\r\nD=Q\r\n", {{"unknown-comp", 2, 3, 4}}},
+      {"@1\rD=m+1\n", {{"invalid-number", 1, 2, 9}}},
+      // A byte 0 ends the line's text.
+      {std::string("D=Q\0junk\n@\n", 12),
+       {{"unknown-comp", 1, 3, 4}, {"missing-argument", 2, 2, 2}}},
+      {"@" + long_name + "-x\n@" + long_name + "\n0;JMP\n",
+       {{"invalid-symbol", 1, 2, 100004}, {"misspelt-label", 2, 2, 100002}}},
+      {"(L)\n@LP\n0;JMP\n(L)junk\n  (Y\n",
+       {{"misspelt-label", 2, 2, 4},
+        {"duplicate-label", 4, 2, 3},
+        {"unclosed-label", 5, 4, 5}}},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.source.substr(0, 40));
+    analyse(source_text(c.source), all_of_it());
+    EXPECT_EQ(records(), c.records);
   }
 }
 

@@ -59,25 +59,49 @@ void put_diagnostic(Writer* out, const Diagnostic& d, std::string_view line) {
   out->EndObject();
 }
 
+void put_raw(OutputFile* out, std::string_view text) {
+  output_put(out, text.data(), text.size());
+}
+
+void put_buffer(OutputFile* out, Buffer* buffer) {
+  output_put(out, buffer->GetString(), buffer->GetSize());
+  buffer->Clear();
+}
+
 }  // namespace
 
-std::string diagnostics_json(const char* source_name) {
+// The document's frame is written as it stands; each record is written by
+// RapidJSON into a buffer of its own and passed on, so that a million
+// records never stand in memory at once.
+void diagnostics_write_json(OutputFile* out, const char* source_name) {
   Buffer buffer;
-  Writer out(buffer);
-  out.StartObject();
-  out.Key("source");
-  put_text(&out, source_name);
-  out.Key("diagnostics");
-  out.StartArray();
+  put_raw(out, "{\"source\":");
+  {
+    Writer name(buffer);
+    put_text(&name, source_name);
+  }
+  put_buffer(out, &buffer);
+  put_raw(out, ",\"diagnostics\":[");
   Parser lines;
   parser_open(&lines, analysis_source());
+  bool first = true;
   for (const Diagnostic& d : analysis_diagnostics()) {
     const bool placed = d.line > 0 && parser_read_to(&lines, d.line);
-    put_diagnostic(&out, d, placed ? parser_line_text(&lines) : "");
+    Writer record(buffer);
+    put_diagnostic(&record, d, placed ? parser_line_text(&lines) : "");
+    if (!first) output_put_char(out, ',');
+    put_buffer(out, &buffer);
+    first = false;
   }
-  out.EndArray();
-  out.Key("truncated");
-  out.Bool(analysis_truncated());
-  out.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+  put_raw(out, analysis_truncated() ? "],\"truncated\":true}\n"
+                                    : "],\"truncated\":false}\n");
+}
+
+std::string diagnostics_json(const char* source_name) {
+  std::string text;
+  OutputFile out;
+  output_open_memory(&out, &text);
+  diagnostics_write_json(&out, source_name);
+  output_close(&out);
+  return text;
 }

@@ -132,11 +132,14 @@ void messages_begin(DiagnosticStyle chosen, const char* name,
   error_limit = max_errors;
 }
 
+// The messages go out in large writes as they are made, so that a
+// million of them are never held at once.
 void messages_show() {
   if (style == DIAGNOSTICS_JSON) return;
+  constexpr size_t BLOCK = 1 << 16;
   const std::vector<Diagnostic>& all = analysis_diagnostics();
   std::string text;
-  text.reserve(all.size() * 192);  // more than most messages take
+  text.reserve(BLOCK + 1024);
   Parser lines;
   parser_open(&lines, analysis_source());
   // A warning's message needs no line; only the gnu form echoes it.
@@ -146,6 +149,9 @@ void messages_show() {
                         diagnostic_severity(d.code) == SEVERITY_ERROR;
     const bool read = needed && parser_read_to(&lines, d.line);
     append_placed(&text, d, read ? parser_line_text(&lines) : "");
+    if (text.size() < BLOCK) continue;
+    put_messages(text);
+    text.clear();
   }
   // The default limit is the run's historical one message.
   if (analysis_truncated() && error_limit != 1)
@@ -155,12 +161,21 @@ void messages_show() {
   if (!text.empty()) put_messages(text);
 }
 
+// The document goes to standard error as it is written; whether all of
+// it got there is returned.
+bool put_document() {
+  output_flush(&standard_out);
+  std::fflush(stdout);
+  OutputFile out;
+  output_open_stream(&out, stderr);
+  diagnostics_write_json(&out, source_name.c_str());
+  return output_close(&out) == 0;
+}
+
 // A document that could not be written leaves its reader nothing to read:
 // the run fails, though there is nowhere left to say so.
 void messages_finish() {
-  if (style == DIAGNOSTICS_JSON &&
-      !put_messages(diagnostics_json(source_name.c_str())))
-    end_failed();
+  if (style == DIAGNOSTICS_JSON && !put_document()) end_failed();
 }
 
 void run_fail(const char* fmt, ...) {
@@ -171,7 +186,7 @@ void run_fail(const char* fmt, ...) {
   va_end(args);
   if (style == DIAGNOSTICS_JSON) {
     analysis_add_io(message);
-    put_messages(diagnostics_json(source_name.c_str()));
+    put_document();
     end_failed();
   }
   if (style == DIAGNOSTICS_GNU) message = "tolvar: error: " + message;
@@ -180,8 +195,7 @@ void run_fail(const char* fmt, ...) {
 }
 
 void run_fail_after_messages() {
-  if (style == DIAGNOSTICS_JSON)
-    put_messages(diagnostics_json(source_name.c_str()));
+  if (style == DIAGNOSTICS_JSON) put_document();
   output_flush(&standard_out);
   std::fflush(stdout);
   end_failed();

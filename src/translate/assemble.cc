@@ -233,3 +233,8 @@ const std::vector<Diagnostic>& pass_errors() {
 size_t pass_error_count() {
   return errors_found;
 }
+
+void pass_take_errors(std::vector<Diagnostic>* into) {
+  into->clear();
+  into->swap(errors);
+}

@@ -57,6 +57,10 @@ void assemble_pass(SourceText text, const PassOptions& options);
 const std::vector<Diagnostic>& pass_errors();
 size_t pass_error_count();
 
+// Hands the kept errors over to into, which is emptied first: a run of a
+// million errors keeps one copy of them.
+void pass_take_errors(std::vector<Diagnostic>* into);
+
 // Gives each symbol without a value the next RAM address from 16, in table
 // order, and patches every recorded forward reference.
 void resolve_symbols();
