@@ -111,6 +111,11 @@ const char* read_max_errors(const char* value, RunOptions* options) {
   return nullptr;
 }
 
+// Reached only when --lsp is not alone.
+const char* read_lsp(const char*, RunOptions*) {
+  return "option '--lsp' takes no source file and no other option";
+}
+
 [[noreturn]] const char* show_help(const char*, RunOptions*);
 
 [[noreturn]] const char* show_version(const char*, RunOptions*) {
@@ -136,6 +141,9 @@ constexpr LongOption LONG_OPTIONS[] = {
      "write where each word came from and each symbol, as JSON", read_map},
     {"profile", "N", true, "print the ROM budget by function (the top N)",
      read_profile},
+    {"lsp", nullptr, false,
+     "serve the Language Server Protocol on standard input and output",
+     read_lsp},
     {"help", nullptr, false, "print this text", show_help},
     {"version", nullptr, false, "print the version", show_version},
 };
@@ -227,6 +235,10 @@ const char* read_arguments(int argc, char** argv, RunOptions* options) {
   *options = RunOptions{};
   options->max_errors = 1;
   if (argc < 2) usage_error("");
+  if (argc == 2 && std::strcmp(argv[1], "--lsp") == 0) {
+    options->lsp = true;
+    return nullptr;
+  }
   int next = 1;
   while (next < argc && argv[next][0] == '-') {
     if (std::strcmp(argv[next], "--") == 0) {

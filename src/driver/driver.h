@@ -35,6 +35,7 @@ struct RunOptions {
   bool profile;                 // --profile[=N]: the ROM budget by function
   long profile_rows;            // its top N rows; 0 for all
   size_t max_errors;            // --max-errors=N: 1 by default, 0 no limit
+  bool lsp;                     // --lsp: a language server, and nothing else
 };
 
 // The files a run writes or compares with besides standard output; each
@@ -53,8 +54,9 @@ struct RunPaths {
 int run_assembler(int argc, char** argv);
 
 // Fills options from the arguments after the program name and returns the
-// source file name; a wrong command line prints a line that says what is
-// wrong, then the usage text, and ends the process with 255.
+// source file name (nullptr for --lsp, which stands alone); a wrong
+// command line prints a line that says what is wrong, then the usage text,
+// and ends the process with 255.
 const char* read_arguments(int argc, char** argv, RunOptions* options);
 
 // Writes the usage text to standard output and ends the process with 255,

@@ -8,6 +8,7 @@
 #include "common/fatal.h"
 #include "compare/compare.h"
 #include "core/core.h"
+#include "lsp/lsp.h"
 #include "map/map.h"
 #include "output/output.h"
 #include "profile/profile.h"
@@ -198,6 +199,7 @@ int run_assembler(int argc, char** argv) {
   statistics_start();
   RunOptions options;
   const char* source = read_arguments(argc, argv, &options);
+  if (options.lsp) return lsp_serve_standard();
   const int status = run_phases(options, source, paths_of(options, source));
   finish_standard_output();
   messages_finish();

@@ -1,0 +1,113 @@
+#include "lsp/lsp_internal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "common/text.h"
+
+namespace {
+
+// The largest body taken; a longer one ends the server.
+constexpr size_t LONGEST_BODY = size_t{256} << 20;
+constexpr size_t READ_CHUNK = 1 << 16;
+
+// Where the header block ends (just after its blank line), or npos.
+size_t header_end(const std::string& pending) {
+  const size_t end = pending.find("\r\n\r\n");
+  return end == std::string::npos ? end : end + 4;
+}
+
+// The value of Content-Length in the block, the name in any case; false
+// when there is none, or it is not a number.
+bool content_length(std::string_view block, size_t* length) {
+  bool found = false;
+  while (!block.empty()) {
+    const size_t end = block.find("\r\n");
+    const std::string_view line = block.substr(0, end);
+    block.remove_prefix(end == std::string_view::npos ? block.size() : end + 2);
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos ||
+        !equal_ignoring_case(line.substr(0, colon), "Content-Length"))
+      continue;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+      value.remove_suffix(1);
+    if (value.empty() || value.size() > 18) return false;
+    size_t number = 0;
+    for (char c : value) {
+      if (c < '0' || c > '9') return false;
+      number = number * 10 + static_cast<size_t>(c - '0');
+    }
+    *length = number;
+    found = true;
+  }
+  return found;
+}
+
+bool read_more(Transport* transport) {
+  if (transport->ended) return false;
+  char chunk[READ_CHUNK];
+  const size_t got =
+      transport->channel.read(transport->channel.context, chunk, sizeof chunk);
+  if (got == 0) {
+    transport->ended = true;
+    return false;
+  }
+  transport->pending.append(chunk, got);
+  return true;
+}
+
+void log(Transport* transport, const char* line) {
+  transport->channel.log(transport->channel.context, line);
+}
+
+}  // namespace
+
+TransportResult transport_next(Transport* transport, std::string* body) {
+  for (;;) {
+    const size_t end = header_end(transport->pending);
+    if (end == std::string::npos) {
+      if (!read_more(transport)) return INPUT_ENDED;
+      continue;
+    }
+    size_t length = 0;
+    const std::string_view block(transport->pending.data(), end - 4);
+    if (!content_length(block, &length)) {
+      log(transport,
+          "tolvar: a message header without a valid Content-Length was "
+          "skipped");
+      transport->pending.erase(0, end);
+      continue;
+    }
+    if (length > LONGEST_BODY) {
+      log(transport, "tolvar: a message of more than 256 MiB ends the server");
+      return MESSAGE_TOO_LONG;
+    }
+    while (transport->pending.size() < end + length)
+      if (!read_more(transport)) return INPUT_ENDED;
+    body->assign(transport->pending, end, length);
+    transport->pending.erase(0, end + length);
+    return MESSAGE_TAKEN;
+  }
+}
+
+bool transport_has_message(const Transport* transport) {
+  const size_t end = header_end(transport->pending);
+  if (end == std::string::npos) return false;
+  size_t length = 0;
+  if (!content_length(std::string_view(transport->pending).substr(0, end - 4),
+                      &length))
+    return true;  // skipping it will not wait either
+  return transport->pending.size() >= end + length;
+}
+
+bool transport_send(Transport* transport, const std::string& body) {
+  std::string header = "Content-Length: ";
+  append_number(&header, static_cast<int64_t>(body.size()));
+  header += "\r\n\r\n";
+  const LspChannel& channel = transport->channel;
+  return channel.write(channel.context, header.data(), header.size()) &&
+         channel.write(channel.context, body.data(), body.size());
+}
