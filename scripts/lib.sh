@@ -5,7 +5,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What every build needs, and what the test suite adds.
 BUILD_PACKAGES=(cmake make g++ uthash-dev rapidjson-dev)
-TEST_PACKAGES=(libgtest-dev time)
+TEST_PACKAGES=(libgtest-dev time llvm-14-tools)
 
 # Installs, through apt-get, whichever of the packages are missing; uses
 # sudo when not root.

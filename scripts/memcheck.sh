@@ -7,7 +7,7 @@ set -eu
 source "$(dirname "$0")/lib.sh"
 install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" valgrind
 configure "$top/build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$top/build" -j "$(nproc)" --target tolvar
+cmake --build "$top/build" -j "$(nproc)" --target tolvar lsp_transcript
 make_scratch
 logs=$scratch
 export TOLVAR_MEMCHECK=1  # for the cases that valgrind itself would disturb

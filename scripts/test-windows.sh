@@ -4,7 +4,10 @@
 # results with CR LF line ends (see tests/run_case.sh).
 set -eu
 source "$(dirname "$0")/lib.sh"
-install_packages "${BUILD_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine64
+install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" g++-mingw-w64-x86-64-posix wine64
+# The transcripts' replay helper runs here, beside Wine.
+configure "$top/build" -DCMAKE_BUILD_TYPE=Release -DTOLVAR_TESTS=ON
+cmake --build "$top/build" -j "$(nproc)" --target lsp_transcript
 build="$top/build-windows"
 configure "$build" -DCMAKE_BUILD_TYPE=Release -DTOLVAR_TESTS=OFF \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# run_all.sh TOLVAR LABEL: runs every end-to-end case and source-error
-# fixture against TOLVAR (which may be a command with arguments, such as an
+# run_all.sh TOLVAR LABEL: runs every end-to-end case, source-error
+# fixture and language-server transcript against TOLVAR (which may be a command with arguments, such as an
 # emulator or valgrind and a binary), then prints one line
 # "LABEL: N passed, N skipped, N failed" and fails if any case failed.
 # TOLVAR_CRLF is passed on to the cases.
@@ -26,6 +26,14 @@ done
 for fixture in "$here"/errors/*.asm; do
   run "error.$(basename "$fixture" .asm)" \
     bash "$here/run_error.sh" "$tolvar_command" "$fixture"
+done
+# The language server's transcripts, with the replay helper of a build of
+# the tests (TOLVAR_LSP_HELPER) and FileCheck.
+helper=${TOLVAR_LSP_HELPER:-$here/../build/tests/lsp_transcript}
+filecheck=${FILECHECK:-/usr/lib/llvm-14/bin/FileCheck}
+for transcript in "$here"/lsp/transcripts/*.txt; do
+  run "lsp.$(basename "$transcript" .txt)" \
+    bash "$here/lsp/run_transcript.sh" "$tolvar_command" "$helper" "$filecheck" "$transcript"
 done
 echo "$label: $passed passed, $skipped skipped, ${#failed[@]} failed"
 [ ${#failed[@]} -eq 0 ] || { printf 'failed: %s\n' "${failed[@]}"; exit 1; }

@@ -119,12 +119,37 @@ bool meets(size_t start, size_t end, size_t from, size_t to) {
   return start <= to && from <= end;
 }
 
+void write_fix_edit(JsonWriter* out, const Server& server,
+                    const Document& document, const std::string& uri,
+                    const Diagnostic& d, const std::string& replacement) {
+  out->StartObject();
+  write_changes(out, uri);
+  out->StartArray();
+  write_edit(out, server, document,
+             SourcePlace{d.line, d.column, d.column + d.length}, replacement);
+  out->EndArray();
+  out->EndObject();
+  out->EndObject();
+}
+
+// A fix as the client takes it: an action with its edit, or a command
+// that has the server send the edit.
 void write_fix(JsonWriter* out, const Server& server, const Document& document,
                const std::string& uri, const Diagnostic& d,
                const std::string& replacement) {
   out->StartObject();
   out->Key("title");
   put_string(out, "Replace with \"" + replacement + "\"");
+  if (!server.client.code_action_literals) {
+    out->Key("command");
+    out->String(FIX_COMMAND);
+    out->Key("arguments");
+    out->StartArray();
+    write_fix_edit(out, server, document, uri, d, replacement);
+    out->EndArray();
+    out->EndObject();
+    return;
+  }
   out->Key("kind");
   out->String("quickfix");
   out->Key("isPreferred");
@@ -134,14 +159,7 @@ void write_fix(JsonWriter* out, const Server& server, const Document& document,
   write_diagnostic(out, server, document, uri, d);
   out->EndArray();
   out->Key("edit");
-  out->StartObject();
-  write_changes(out, uri);
-  out->StartArray();
-  write_edit(out, server, document,
-             SourcePlace{d.line, d.column, d.column + d.length}, replacement);
-  out->EndArray();
-  out->EndObject();
-  out->EndObject();
+  write_fix_edit(out, server, document, uri, d, replacement);
   out->EndObject();
 }
 
@@ -234,8 +252,7 @@ void answer_code_actions(Server* server, const JsonValue& params,
     std::string replacement;
     if (d.line == 0 || !diagnostic_replacement(d, &replacement)) continue;
     const size_t at = document_place(*document, d.line, d.column);
-    if (meets(at, at + d.length, first, last) &&
-        server->client.code_action_literals)
+    if (meets(at, at + d.length, first, last))
       write_fix(&out, *server, *document, uri, d, replacement);
   }
   out.EndArray();
@@ -269,4 +286,35 @@ void publish_diagnostics(Server* server, const std::string& uri,
   out.EndObject();
   out.EndObject();
   send_message(server, std::string(buffer.GetString(), buffer.GetSize()));
+}
+
+// The command of a fix: its argument is the edit, which the server sends
+// back for the client to apply.
+void answer_execute_command(Server* server, const JsonValue& params,
+                            Reply* reply) {
+  const char* command = string_member(params, "command");
+  const JsonValue* arguments = member(params, "arguments");
+  if (command == nullptr || std::string(command) != FIX_COMMAND ||
+      arguments == nullptr || !arguments->IsArray() || arguments->Empty() ||
+      !(*arguments)[0].IsObject()) {
+    reply_error(reply, INVALID_PARAMS, "no such command");
+    return;
+  }
+  JsonBuffer buffer;
+  JsonWriter out(buffer);
+  out.StartObject();
+  out.Key("jsonrpc");
+  out.String("2.0");
+  out.Key("id");
+  out.String("tolvar-fix");
+  out.Key("method");
+  out.String("workspace/applyEdit");
+  out.Key("params");
+  out.StartObject();
+  out.Key("edit");
+  (*arguments)[0].Accept(out);
+  out.EndObject();
+  out.EndObject();
+  send_message(server, std::string(buffer.GetString(), buffer.GetSize()));
+  reply->writer.Null();
 }

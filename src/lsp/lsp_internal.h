@@ -33,7 +33,8 @@ using JsonValue = rapidjson::GenericValue<rapidjson::UTF8<>, JsonPool>;
 // The framing: a header block with a Content-Length, then that many bytes.
 struct Transport {
   LspChannel channel;
-  std::string pending;  // read and not yet taken
+  std::string pending;  // read, and from taken on not yet taken
+  size_t taken = 0;
   bool ended = false;
 };
 
@@ -196,6 +197,11 @@ void answer_completion(Server* server, const JsonValue& params, Reply* reply);
 void answer_semantic_tokens(Server* server, const JsonValue& params,
                             Reply* reply);
 void answer_code_actions(Server* server, const JsonValue& params, Reply* reply);
+void answer_execute_command(Server* server, const JsonValue& params,
+                            Reply* reply);
+
+// The command of a quick fix, for a client that takes commands only.
+constexpr const char* FIX_COMMAND = "tolvar.applyFix";
 
 // The token types of the semantic tokens, in the order the legend gives.
 extern const char* const TOKEN_TYPES[];

@@ -154,17 +154,26 @@ void complete_symbols(JsonWriter* out) {
   }
 }
 
-// One spelling of each value, as the course's tables write them.
+void write_mnemonic(JsonWriter* out, const char* mnemonic, const char* after) {
+  const std::string text = std::string(mnemonic) + after;
+  write_item(out, text, COMPLETION_KEYWORD, {}, text);
+}
+
+// One spelling of each value, as the course's tables write them: the
+// destinations by their bits (M, D, MD, A, AM, AD, AMD), the others in
+// table order.
 void complete_field(JsonWriter* out, FieldKind kind, const char* after) {
+  if (kind == FIELD_DEST) {
+    for (int bits = 1; bits <= DEST_FIELD; ++bits)
+      write_mnemonic(out, field_mnemonic(kind, bits), after);
+    return;
+  }
   size_t count;
   const FieldRow* rows = field_rows(kind, &count);
-  for (size_t i = 0; i < count; ++i) {
-    if (*rows[i].mnemonic == '\0' || field_mnemonic(kind, rows[i].bits) !=
+  for (size_t i = 0; i < count; ++i)
+    if (*rows[i].mnemonic != '\0' && field_mnemonic(kind, rows[i].bits) ==
                                          std::string_view(rows[i].mnemonic))
-      continue;
-    write_item(out, std::string(rows[i].mnemonic) + after, COMPLETION_KEYWORD,
-               {}, std::string(rows[i].mnemonic) + after);
-  }
+      write_mnemonic(out, rows[i].mnemonic, after);
 }
 
 // What the line holds before the cursor decides what may come next.

@@ -46,6 +46,7 @@ constexpr Method METHODS[] = {
     {"textDocument/completion", answer_completion},
     {"textDocument/semanticTokens/full", answer_semantic_tokens},
     {"textDocument/codeAction", answer_code_actions},
+    {"workspace/executeCommand", answer_execute_command},
 };
 
 std::string json_of(const JsonValue& value) {
@@ -189,6 +190,13 @@ void write_capabilities(JsonWriter* out) {
   out->Key("codeActionKinds");
   out->StartArray();
   out->String("quickfix");
+  out->EndArray();
+  out->EndObject();
+  out->Key("executeCommandProvider");
+  out->StartObject();
+  out->Key("commands");
+  out->StartArray();
+  out->String(FIX_COMMAND);
   out->EndArray();
   out->EndObject();
   out->EndObject();

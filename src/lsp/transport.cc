@@ -11,10 +11,20 @@ namespace {
 constexpr size_t LONGEST_BODY = size_t{256} << 20;
 constexpr size_t READ_CHUNK = 1 << 16;
 
-// Where the header block ends (just after its blank line), or npos.
-size_t header_end(const std::string& pending) {
-  const size_t end = pending.find("\r\n\r\n");
+// Where the header block that starts at start ends (just after its blank
+// line), or npos.
+size_t header_end(const std::string& pending, size_t start) {
+  const size_t end = pending.find("\r\n\r\n", start);
   return end == std::string::npos ? end : end + 4;
+}
+
+// What was taken goes when it is most of what is held, so that a client
+// that sends many messages at once costs each of them once.
+void take(Transport* transport, size_t end) {
+  transport->taken = end;
+  if (transport->taken * 2 < transport->pending.size()) return;
+  transport->pending.erase(0, transport->taken);
+  transport->taken = 0;
 }
 
 // The value of Content-Length in the block, the name in any case; false
@@ -67,18 +77,20 @@ void log(Transport* transport, const char* line) {
 
 TransportResult transport_next(Transport* transport, std::string* body) {
   for (;;) {
-    const size_t end = header_end(transport->pending);
+    const size_t start = transport->taken;
+    const size_t end = header_end(transport->pending, start);
     if (end == std::string::npos) {
       if (!read_more(transport)) return INPUT_ENDED;
       continue;
     }
     size_t length = 0;
-    const std::string_view block(transport->pending.data(), end - 4);
+    const std::string_view block(transport->pending.data() + start,
+                                 end - 4 - start);
     if (!content_length(block, &length)) {
       log(transport,
           "tolvar: a message header without a valid Content-Length was "
           "skipped");
-      transport->pending.erase(0, end);
+      take(transport, end);
       continue;
     }
     if (length > LONGEST_BODY) {
@@ -88,18 +100,19 @@ TransportResult transport_next(Transport* transport, std::string* body) {
     while (transport->pending.size() < end + length)
       if (!read_more(transport)) return INPUT_ENDED;
     body->assign(transport->pending, end, length);
-    transport->pending.erase(0, end + length);
+    take(transport, end + length);
     return MESSAGE_TAKEN;
   }
 }
 
 bool transport_has_message(const Transport* transport) {
-  const size_t end = header_end(transport->pending);
+  const size_t start = transport->taken;
+  const size_t end = header_end(transport->pending, start);
   if (end == std::string::npos) return false;
   size_t length = 0;
-  if (!content_length(std::string_view(transport->pending).substr(0, end - 4),
-                      &length))
-    return true;  // skipping it will not wait either
+  const std::string_view block(transport->pending.data() + start,
+                               end - 4 - start);
+  if (!content_length(block, &length)) return true;  // skipped without waiting
   return transport->pending.size() >= end + length;
 }
 
