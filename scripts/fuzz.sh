@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target with ASan and UBSan and fuzzes the core and
-# every writer for SECONDS (default 60), seeded with the repository's own
-# sources. Fails when the fuzzer finds a crash, a hang or a sanitizer
-# report; the input that shows it is left in build-fuzz/ as crash-*,
-# timeout-* or oom-*.
+# Builds the libFuzzer targets with ASan and UBSan and fuzzes, for SECONDS
+# each (default 60), the core and every writer, seeded with the
+# repository's own sources, and the language server's framing and
+# dispatcher, seeded with its transcripts. Fails when the fuzzer finds a
+# crash, a hang or a sanitizer report; the input that shows it is left in
+# build-fuzz/ as crash-*, timeout-* or oom-*.
 #
 #   scripts/fuzz.sh [SECONDS] [extra libFuzzer options...]
 set -eu
@@ -14,10 +15,17 @@ install_packages cmake make clang libclang-rt-14-dev uthash-dev rapidjson-dev
 build="$top/build-fuzz"
 CC=clang CXX=clang++ configure "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTOLVAR_FUZZ=ON -DTOLVAR_TESTS=OFF
-cmake --build "$build" -j "$(nproc)" --target fuzz_source
+cmake --build "$build" -j "$(nproc)" --target fuzz_source fuzz_lsp
 seeds="$build/seeds"
 mkdir -p "$seeds" "$build/corpus"
 find "$top/tests" "$top/examples" -name '*.asm' -exec cp {} "$seeds/" \;
+# The transcripts, framed as a client sends them.
+lsp_seeds="$build/lsp-seeds"
+mkdir -p "$lsp_seeds" "$build/lsp-corpus"
+c++ -std=c++17 -O1 -o "$build/lsp_transcript" "$top/tests/lsp/lsp_transcript.cc"
+for transcript in "$top"/tests/lsp/transcripts/*.txt; do
+  "$build/lsp_transcript" frame "$transcript" >"$lsp_seeds/$(basename "$transcript" .txt)"
+done
 cd "$build"
 # Leaks are not looked for here: the core keeps the last run's records
 # until the next, by design, and the leak check at exit needs /proc, which
@@ -25,3 +33,6 @@ cd "$build"
 ./fuzz/fuzz_source -max_total_time="$seconds" -max_len=8192 -timeout=10 -detect_leaks=0 \
   -rss_limit_mb=2048 -dict="$top/fuzz/hack.dict" -close_fd_mask=3 \
   -print_final_stats=1 "$@" corpus "$seeds"
+./fuzz/fuzz_lsp -max_total_time="$seconds" -max_len=16384 -timeout=10 -detect_leaks=0 \
+  -rss_limit_mb=2048 -dict="$top/fuzz/lsp.dict" -close_fd_mask=3 \
+  -print_final_stats=1 "$@" lsp-corpus "$lsp_seeds"

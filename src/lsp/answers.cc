@@ -7,15 +7,13 @@
 
 namespace {
 
-// An editor asks about everything at once: every error, every warning,
-// every use with its place.
-AnalysisOptions editor_analysis() {
+// An editor is told every error and every warning, at their columns.
+AnalysisOptions editor_analysis(bool uses) {
   AnalysisOptions options{};
   options.warn = true;
   options.max_errors = 0;
-  options.every_use = true;
   options.record = true;
-  options.use_places = true;
+  options.use_places = uses;
   options.columns = true;
   return options;
 }
@@ -82,14 +80,15 @@ Document* analysed_document(Server* server, const JsonValue& params,
     return nullptr;
   }
   *uri = name;
-  analyse_document(server, &found->second);
+  analyse_document(server, &found->second, true);
   return &found->second;
 }
 
-void analyse_document(Server* server, Document* document) {
-  if (server->analysed == document) return;
-  analyse(source_text(document->text), editor_analysis());
+void analyse_document(Server* server, Document* document, bool uses) {
+  if (server->analysed == document && (server->analysed_uses || !uses)) return;
+  analyse(source_text(document->text), editor_analysis(uses));
   server->analysed = document;
+  server->analysed_uses = uses;
 }
 
 bool position_param(Server* server, const Document& document,

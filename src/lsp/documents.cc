@@ -1,6 +1,7 @@
 #include "lsp/lsp_internal.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/text.h"
 
@@ -17,6 +18,12 @@ size_t character_bytes(std::string_view text, Encoding encoding,
   return bytes;
 }
 
+// Where LSP's lines begin: the assembler's, but for a document with a
+// lone CR.
+const std::vector<size_t>& lsp_starts(const Document& document) {
+  return document.lsp_lines.empty() ? document.asm_lines : document.lsp_lines;
+}
+
 // The index of the line that holds offset, in a table of line starts.
 size_t line_of(const std::vector<size_t>& starts, size_t offset) {
   const auto after = std::upper_bound(starts.begin(), starts.end(), offset);
@@ -27,38 +34,72 @@ size_t line_of(const std::vector<size_t>& starts, size_t offset) {
 // CR; the last line ends with the text.
 size_t line_end(const Document& document, size_t line) {
   const std::string& text = document.text;
-  if (line + 1 >= document.lsp_lines.size()) return text.size();
-  size_t end = document.lsp_lines[line + 1] - 1;
-  if (text[end] == '\n' && end > document.lsp_lines[line] &&
-      text[end - 1] == '\r')
+  const std::vector<size_t>& starts = lsp_starts(document);
+  if (line + 1 >= starts.size()) return text.size();
+  size_t end = starts[line + 1] - 1;
+  if (text[end] == '\n' && end > starts[line] && text[end - 1] == '\r')
     end -= 1;
   return end;
 }
 
-}  // namespace
+// The high bit of each byte of word that is c, and of no other: exact,
+// with no borrow from one byte into the next.
+uint64_t byte_mask(uint64_t word, char c) {
+  constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t x =
+      word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
+  return ~(((x & LOW7) + LOW7) | x | LOW7);
+}
 
-void document_index(Document* document) {
-  const std::string& text = document->text;
-  document->lsp_lines.assign(1, 0);
-  document->asm_lines.assign(1, 0);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      document->lsp_lines.push_back(i + 1);
-      document->asm_lines.push_back(i + 1);
-    } else if (text[i] == '\r' &&
-               (i + 1 == text.size() || text[i + 1] != '\n')) {
-      document->lsp_lines.push_back(i + 1);
-    }
+bool has_lone_cr(const std::string& text) {
+  for (const char *p = text.data(), *end = p + text.size();;) {
+    const void* cr = std::memchr(p, '\r', static_cast<size_t>(end - p));
+    if (cr == nullptr) return false;
+    p = static_cast<const char*>(cr) + 1;
+    if (p == end || *p != '\n') return true;
   }
 }
 
+}  // namespace
+
+// A lone CR ends a line for LSP only, so without one, which is nearly
+// always, the two tables of line starts are the same. The line feeds are
+// found eight bytes at a time: each is a bit of a mask, taken lowest
+// first.
+void document_index(Document* document) {
+  const std::string& text = document->text;
+  std::vector<size_t>& starts = document->asm_lines;
+  starts.assign(1, 0);
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    for (uint64_t feeds = byte_mask(word, '\n'); feeds != 0; feeds &= feeds - 1)
+      starts.push_back(i + static_cast<size_t>(__builtin_ctzll(feeds)) / 8 + 1);
+  }
+  for (; i < text.size(); ++i)
+    if (text[i] == '\n') starts.push_back(i + 1);
+  document->lsp_lines.clear();
+  if (!has_lone_cr(text)) return;
+  document->lsp_lines.assign(1, 0);
+  for (size_t k = 0; k < text.size(); ++k)
+    if (text[k] == '\n' ||
+        (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n')))
+      document->lsp_lines.push_back(k + 1);
+}
+
+// Most lines are ASCII, where a character is a byte in either counting.
 Position document_position(const Document& document, size_t offset,
                            Encoding encoding) {
   offset = std::min(offset, document.text.size());
-  const size_t line = line_of(document.lsp_lines, offset);
+  const size_t line = line_of(lsp_starts(document), offset);
+  const size_t start = lsp_starts(document)[line];
   const std::string_view text(document.text);
-  int64_t character = 0;
-  for (size_t i = document.lsp_lines[line]; i < offset;) {
+  size_t ascii = start;
+  while (ascii < offset && static_cast<unsigned char>(text[ascii]) < 0x80)
+    ++ascii;
+  int64_t character = static_cast<int64_t>(ascii - start);
+  for (size_t i = ascii; i < offset;) {
     int64_t units;
     i += character_bytes(text.substr(i), encoding, &units);
     character += units;
@@ -69,12 +110,13 @@ Position document_position(const Document& document, size_t offset,
 size_t document_offset(const Document& document, Position position,
                        Encoding encoding) {
   if (position.line < 0) return 0;
-  if (static_cast<size_t>(position.line) >= document.lsp_lines.size())
+  const std::vector<size_t>& starts = lsp_starts(document);
+  if (static_cast<size_t>(position.line) >= starts.size())
     return document.text.size();
   const size_t line = static_cast<size_t>(position.line);
   const size_t end = line_end(document, line);
   const std::string_view text(document.text);
-  size_t offset = document.lsp_lines[line];
+  size_t offset = starts[line];
   for (int64_t character = 0; character < position.character && offset < end;) {
     int64_t units;
     offset += character_bytes(text.substr(offset), encoding, &units);
@@ -112,6 +154,50 @@ void document_replace(Document* document, size_t start, size_t end,
   end = std::min(std::max(end, start), document->text.size());
   document->text.replace(start, end - start, text.data(), text.size());
   document_index(document);
+}
+
+// ASCII, the most of what is written, is valid as it stands.
+void write_text(JsonWriter* out, std::string_view text) {
+  bool ascii = true;
+  for (char c : text)
+    ascii &= static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    out->String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+    return;
+  }
+  const std::string valid = valid_utf8(text);
+  out->String(valid.c_str(), static_cast<rapidjson::SizeType>(valid.size()));
+}
+
+// The escapes RapidJSON writes: the short ones where JSON has them, else
+// \u00XX; a text with other bytes is made valid UTF-8 first.
+void append_json_string(std::string* out, std::string_view text) {
+  bool ascii = true;
+  for (char c : text)
+    ascii &= static_cast<unsigned char>(c) < 0x80;
+  const std::string valid = ascii ? std::string() : valid_utf8(text);
+  if (!ascii) text = valid;
+  *out += '"';
+  size_t run = 0;  // where the bytes not yet appended begin
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out->append(text.data() + run, i - run);
+    run = i + 1;
+    const char* const SHORT = "\b\t\n\f\r";
+    const char* found = c != 0 ? std::strchr(SHORT, c) : nullptr;
+    if (c == '"' || c == '\\') {
+      *out += '\\';
+      *out += static_cast<char>(c);
+    } else if (found != nullptr) {
+      *out += '\\';
+      *out += "btnfr"[found - SHORT];
+    } else {
+      append_format(out, "\\u%04X", c);
+    }
+  }
+  out->append(text.data() + run, text.size() - run);
+  *out += '"';
 }
 
 void write_position(JsonWriter* out, Position position) {

@@ -7,8 +7,7 @@
 namespace {
 
 void put_string(JsonWriter* out, std::string_view text) {
-  const std::string valid = valid_utf8(text);
-  out->String(valid.c_str(), static_cast<rapidjson::SizeType>(valid.size()));
+  write_text(out, text);
 }
 
 bool renameable(const Symbol* symbol) {
@@ -163,6 +162,68 @@ void write_fix(JsonWriter* out, const Server& server, const Document& document,
   out->EndObject();
 }
 
+void append_position(std::string* out, Position p) {
+  *out += "{\"line\":";
+  append_number(out, p.line);
+  *out += ",\"character\":";
+  append_number(out, p.character);
+  *out += '}';
+}
+
+void append_place(std::string* out, const Server& server,
+                  const Document& document, int64_t line, int64_t column,
+                  int64_t end_column) {
+  *out += "{\"start\":";
+  append_position(
+      out, document_position(document, document_place(document, line, column),
+                             server.encoding));
+  *out += ",\"end\":";
+  append_position(out, document_position(
+                           document, document_place(document, line, end_column),
+                           server.encoding));
+  *out += '}';
+}
+
+void append_related(std::string* out, const Server& server,
+                    const Document& document, const std::string& uri,
+                    const Diagnostic& d) {
+  *out += ",\"relatedInformation\":[";
+  bool first = true;
+  for (const RelatedPlace& r :
+       diagnostic_related(d, document_asm_text(document, d.line))) {
+    if (!first) *out += ',';
+    *out += "{\"location\":{\"uri\":";
+    append_json_string(out, uri);
+    *out += ",\"range\":";
+    append_place(out, server, document, r.place.line, r.place.column,
+                 r.place.end_column);
+    *out += "},\"message\":";
+    append_json_string(out, r.message);
+    *out += '}';
+    first = false;
+  }
+  *out += ']';
+}
+
+// What write_diagnostic writes, as text.
+void append_diagnostic(std::string* out, const Server& server,
+                       const Document& document, const std::string& uri,
+                       const Diagnostic& d) {
+  *out += "{\"range\":";
+  append_place(out, server, document, d.line, d.column,
+               d.column + static_cast<int64_t>(d.length));
+  *out += diagnostic_severity(d.code) == SEVERITY_ERROR ? ",\"severity\":1"
+                                                        : ",\"severity\":2";
+  *out += ",\"code\":\"";
+  *out += diagnostic_code_name(d.code);
+  *out += "\",\"source\":\"tolvar\",\"message\":";
+  append_json_string(
+      out, diagnostic_message(d, document_asm_text(document, d.line), false));
+  if (server.client.related_information)
+    append_related(out, server, document, uri, d);
+  *out += '}';
+}
+
 }  // namespace
 
 void answer_prepare_rename(Server* server, const JsonValue& params,
@@ -258,34 +319,32 @@ void answer_code_actions(Server* server, const JsonValue& params,
   out.EndArray();
 }
 
+// A document of a million lines may have thousands of diagnostics: they
+// are formatted straight into the notification's text.
 void publish_diagnostics(Server* server, const std::string& uri,
                          Document* document) {
-  JsonBuffer buffer;
-  JsonWriter out(buffer);
-  out.StartObject();
-  out.Key("jsonrpc");
-  out.String("2.0");
-  out.Key("method");
-  out.String("textDocument/publishDiagnostics");
-  out.Key("params");
-  out.StartObject();
-  out.Key("uri");
-  put_string(&out, uri);
+  std::string text =
+      "{\"jsonrpc\":\"2.0\",\"method\":"
+      "\"textDocument/publishDiagnostics\",\"params\":{\"uri\":";
+  append_json_string(&text, uri);
   if (document != nullptr) {
-    out.Key("version");
-    out.Int64(document->version);
+    text += ",\"version\":";
+    append_number(&text, document->version);
   }
-  out.Key("diagnostics");
-  out.StartArray();
+  text += ",\"diagnostics\":[";
   if (document != nullptr) {
-    analyse_document(server, document);
-    for (const Diagnostic& d : analysis_diagnostics())
-      if (d.line > 0) write_diagnostic(&out, *server, *document, uri, d);
+    analyse_document(server, document, false);
+    text.reserve(analysis_diagnostics().size() * 320 + 256);
+    bool first = true;
+    for (const Diagnostic& d : analysis_diagnostics()) {
+      if (d.line == 0) continue;
+      if (!first) text += ',';
+      append_diagnostic(&text, *server, *document, uri, d);
+      first = false;
+    }
   }
-  out.EndArray();
-  out.EndObject();
-  out.EndObject();
-  send_message(server, std::string(buffer.GetString(), buffer.GetSize()));
+  text += "]}}";
+  send_message(server, text);
 }
 
 // The command of a fix: its argument is the edit, which the server sends

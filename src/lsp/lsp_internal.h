@@ -68,9 +68,9 @@ struct Position {
 struct Document {
   std::string text;
   int64_t version = 0;
-  std::vector<size_t> lsp_lines;  // byte offsets where each line begins
-  std::vector<size_t> asm_lines;
-  bool dirty = false;  // diagnostics not published for this version
+  std::vector<size_t> asm_lines;  // byte offsets where each line begins
+  std::vector<size_t> lsp_lines;  // empty when they are the same
+  bool dirty = false;             // diagnostics not published for this version
 };
 
 // Finds where the lines begin, after the text changed.
@@ -96,6 +96,11 @@ std::string_view document_asm_text(const Document& document, int64_t line);
 void document_replace(Document* document, size_t start, size_t end,
                       std::string_view text);
 
+// A text as a JSON string, its bytes made valid UTF-8 first: written, or
+// appended as RapidJSON would write it.
+void write_text(JsonWriter* out, std::string_view text);
+void append_json_string(std::string* out, std::string_view text);
+
 // A JSON position and range, written.
 void write_position(JsonWriter* out, Position position);
 void write_range(JsonWriter* out, Position start, Position end);
@@ -117,9 +122,11 @@ struct Server {
   Encoding encoding = ENCODING_UTF16;
   ClientSupport client = {};
   std::map<std::string, Document> documents;
-  // The document the core holds the analysis of, by its text's address:
-  // any change to a document forgets it.
+  // The document the core holds the analysis of, by its text's address,
+  // and whether it holds every use with its place too: any change to a
+  // document forgets it.
   const Document* analysed = nullptr;
+  bool analysed_uses = false;
 };
 
 // An answer being made: a result, written into writer, or an error.
@@ -141,8 +148,10 @@ const JsonValue* member(const JsonValue& object, const char* name);
 const char* string_member(const JsonValue& object, const char* name);
 bool int_member(const JsonValue& object, const char* name, int64_t* value);
 
-// Has the core analyse the document, unless it holds its analysis.
-void analyse_document(Server* server, Document* document);
+// Has the core analyse the document, unless it holds its analysis: its
+// diagnostics and symbols, and with uses every use with its place, which
+// only some questions need.
+void analyse_document(Server* server, Document* document, bool uses);
 
 // The open document named by params' textDocument.uri, analysed; nullptr
 // (with an error in reply) when the parameters do not name one.

@@ -34,8 +34,7 @@ constexpr int COMPLETION_KEYWORD = 14;
 constexpr int COMPLETION_CONSTANT = 21;
 
 void put_string(JsonWriter* out, std::string_view text) {
-  const std::string valid = valid_utf8(text);
-  out->String(valid.c_str(), static_cast<rapidjson::SizeType>(valid.size()));
+  write_text(out, text);
 }
 
 // The labels in the order they are defined, and the variables.

@@ -21,7 +21,6 @@ constexpr int PARSE_ERROR = -32700;
 constexpr int INVALID_REQUEST = -32600;
 constexpr int METHOD_NOT_FOUND = -32601;
 constexpr int SERVER_NOT_INITIALIZED = -32002;
-constexpr int REQUEST_CANCELLED = -32800;
 
 Server* server = nullptr;
 
@@ -380,9 +379,11 @@ bool is_change(const JsonDocument& message) {
   return name == "textDocument/didChange" || name == "textDocument/didOpen";
 }
 
-void handle(const std::string& body, Handled* handled) {
+// The body is parsed in place: a document's text is the larger part of it,
+// and is copied once, into the document.
+void handle(std::string* body, Handled* handled) {
   JsonDocument message;
-  message.Parse(body.c_str(), body.size());
+  message.ParseInsitu(&(*body)[0]);
   if (message.HasParseError()) {
     send_error("null", PARSE_ERROR, "the message is not JSON");
     return;
@@ -435,7 +436,7 @@ int lsp_serve(const LspChannel& channel) {
       status = state.shut_down ? 0 : 1;
       break;
     }
-    handle(body, &handled);
+    handle(&body, &handled);
     if (handled == EXIT) {
       status = state.shut_down ? 0 : 1;
       break;

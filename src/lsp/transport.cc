@@ -56,17 +56,18 @@ bool content_length(std::string_view block, size_t* length) {
   return found;
 }
 
+// Read straight into the room after what is held.
 bool read_more(Transport* transport) {
   if (transport->ended) return false;
-  char chunk[READ_CHUNK];
-  const size_t got =
-      transport->channel.read(transport->channel.context, chunk, sizeof chunk);
-  if (got == 0) {
-    transport->ended = true;
-    return false;
-  }
-  transport->pending.append(chunk, got);
-  return true;
+  std::string& pending = transport->pending;
+  const size_t held = pending.size();
+  pending.resize(held + READ_CHUNK);
+  const size_t got = transport->channel.read(transport->channel.context,
+                                             &pending[held], READ_CHUNK);
+  pending.resize(held + got);
+  if (got > 0) return true;
+  transport->ended = true;
+  return false;
 }
 
 void log(Transport* transport, const char* line) {
@@ -97,6 +98,7 @@ TransportResult transport_next(Transport* transport, std::string* body) {
       log(transport, "tolvar: a message of more than 256 MiB ends the server");
       return MESSAGE_TOO_LONG;
     }
+    transport->pending.reserve(end + length);
     while (transport->pending.size() < end + length)
       if (!read_more(transport)) return INPUT_ENDED;
     body->assign(transport->pending, end, length);
