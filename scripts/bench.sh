@@ -2,7 +2,7 @@
 # Times tolvar against a program that only reads the source and writes 17
 # bytes per line, on generated sources of 100k, 1M and 5M lines.
 #
-#   bench.sh TOLVAR GENERATOR FLOOR DATA_DIR
+#   bench.sh TOLVAR GENERATOR FLOOR DATA_DIR [LSP_CLIENT PONG.asm]
 #
 # BENCH_ROUNDS (default 7) sets the rounds; BENCH_SIZES the line counts.
 # A second table holds the options that read a finished run, each against
@@ -16,6 +16,7 @@ if [ $# -eq 0 ]; then
   exec cmake --build "$top/build" --target bench
 fi
 mkdir -p "$4"
+[ -n "${5:-}" ] && set -- "$1" "$2" "$3" "$4" "$(realpath "$5")" "$(realpath "${6:-/dev/null}")"
 tolvar=$(realpath "$1") generator=$(realpath "$2") floor=$(realpath "$3")
 data=$(realpath "$4")
 rounds=${BENCH_ROUNDS:-7}
@@ -111,6 +112,26 @@ for program in long-names many-names; do
   printf '%-16s %9.1f %12.1f %8.2f\n' "$program" "$(median <q.ms)" "$(median <opt.ms)" \
     "$(median <opt.ratio)"
 done
+
+# The language server, driven by a client of its own (bench/lsp_client):
+# from a change of one line of Pong to its diagnostics, and a program of a
+# million lines opened, against `tolvar -q --warn` on the same text.
+lsp_client=${5:-}
+pong=${6:-}
+if [ -n "$lsp_client" ] && [ -f "$pong" ]; then
+  echo
+  echo "language server, Pong ($(wc -l <"$pong") lines), 200 changes of one line:"
+  "$lsp_client" "$tolvar" "$pong" 200
+  if [ -f p1000000.asm ]; then
+    : >lsp.ratio
+    for ((round = 0; round < rounds; round++)); do
+      opened=$("$lsp_client" "$tolvar" p1000000.asm 0 | sed 's/^open \([0-9.]*\) ms.*/\1/')
+      cli=$(wall_ms "$tolvar" -q --warn p1000000.asm)
+      awk -v a="$opened" -v b="$cli" 'BEGIN { print a / b }' >>lsp.ratio
+    done
+    echo "language server, 1000000 lines opened to their diagnostics, against -q --warn: $(median <lsp.ratio) times"
+  fi
+fi
 
 instructions() {  # label, args...
   valgrind --tool=callgrind --callgrind-out-file=callgrind.out \

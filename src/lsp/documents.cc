@@ -68,8 +68,9 @@ bool has_lone_cr(const std::string& text) {
 // first.
 void document_index(Document* document) {
   const std::string& text = document->text;
-  std::vector<size_t>& starts = document->asm_lines;
-  starts.assign(1, 0);
+  std::vector<size_t> starts;  // local, so that its end stays in a register
+  starts.reserve(text.size() / 8 + 1);
+  starts.push_back(0);
   size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     uint64_t word;
@@ -79,6 +80,7 @@ void document_index(Document* document) {
   }
   for (; i < text.size(); ++i)
     if (text[i] == '\n') starts.push_back(i + 1);
+  document->asm_lines.swap(starts);
   document->lsp_lines.clear();
   if (!has_lone_cr(text)) return;
   document->lsp_lines.assign(1, 0);
@@ -105,6 +107,25 @@ Position document_position(const Document& document, size_t offset,
     character += units;
   }
   return Position{static_cast<int64_t>(line), character};
+}
+
+void document_range(const Document& document, size_t from, size_t to,
+                    Encoding encoding, Position* start, Position* end) {
+  *start = document_position(document, from, encoding);
+  const std::vector<size_t>& starts = lsp_starts(document);
+  const size_t line = static_cast<size_t>(start->line);
+  to = std::min(std::max(to, from), document.text.size());
+  if (line + 1 < starts.size() && to >= starts[line + 1]) {
+    *end = document_position(document, to, encoding);
+    return;
+  }
+  const std::string_view text(document.text);
+  *end = *start;
+  for (size_t i = from; i < to;) {
+    int64_t units;
+    i += character_bytes(text.substr(i), encoding, &units);
+    end->character += units;
+  }
 }
 
 size_t document_offset(const Document& document, Position position,
@@ -169,32 +190,66 @@ void write_text(JsonWriter* out, std::string_view text) {
   out->String(valid.c_str(), static_cast<rapidjson::SizeType>(valid.size()));
 }
 
+// The bytes a JSON string cannot hold as they are, or that may begin a
+// sequence to check: control bytes, '"', '\\', and every byte from 0x80.
+struct Special {
+  bool byte[256];
+};
+
+constexpr Special make_special() {
+  Special table{};
+  for (int c = 0; c < 256; ++c)
+    table.byte[c] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
+  return table;
+}
+
+constexpr Special SPECIAL = make_special();
+
+void append_escape(std::string* out, unsigned char c) {
+  const char* const SHORT = "\b\t\n\f\r";
+  const char* found = c != 0 ? std::strchr(SHORT, c) : nullptr;
+  *out += '\\';
+  if (c == '"' || c == '\\')
+    *out += static_cast<char>(c);
+  else if (found != nullptr)
+    *out += "btnfr"[found - SHORT];
+  else
+    append_format(out, "u%04X", c);
+}
+
 // The escapes RapidJSON writes: the short ones where JSON has them, else
-// \u00XX; a text with other bytes is made valid UTF-8 first.
+// \u00XX; a text with bytes past ASCII is made valid UTF-8 first.
+// The rest of a string once a byte past ASCII is met: valid UTF-8 now,
+// so only the bytes below 0x20, '"' and '\\' are escaped.
+void append_escaped_utf8(std::string* out, std::string_view text) {
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!SPECIAL.byte[c] || c >= 0x80) continue;
+    out->append(text.data() + run, i - run);
+    run = i + 1;
+    append_escape(out, c);
+  }
+  out->append(text.data() + run, text.size() - run);
+}
+
 void append_json_string(std::string* out, std::string_view text) {
-  bool ascii = true;
-  for (char c : text)
-    ascii &= static_cast<unsigned char>(c) < 0x80;
-  const std::string valid = ascii ? std::string() : valid_utf8(text);
-  if (!ascii) text = valid;
+  std::string valid;
   *out += '"';
   size_t run = 0;  // where the bytes not yet appended begin
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (!SPECIAL.byte[c]) continue;
+    if (c >= 0x80) {
+      out->append(text.data() + run, i - run);
+      valid = valid_utf8(text.substr(i));
+      append_escaped_utf8(out, valid);
+      *out += '"';
+      return;
+    }
     out->append(text.data() + run, i - run);
     run = i + 1;
-    const char* const SHORT = "\b\t\n\f\r";
-    const char* found = c != 0 ? std::strchr(SHORT, c) : nullptr;
-    if (c == '"' || c == '\\') {
-      *out += '\\';
-      *out += static_cast<char>(c);
-    } else if (found != nullptr) {
-      *out += '\\';
-      *out += "btnfr"[found - SHORT];
-    } else {
-      append_format(out, "\\u%04X", c);
-    }
+    append_escape(out, c);
   }
   out->append(text.data() + run, text.size() - run);
   *out += '"';

@@ -1,5 +1,8 @@
 #include "lsp/lsp_internal.h"
 
+#include <charconv>
+#include <cstring>
+
 #include "common/text.h"
 #include "core/core.h"
 #include "translate/translate.h"
@@ -162,26 +165,35 @@ void write_fix(JsonWriter* out, const Server& server, const Document& document,
   out->EndObject();
 }
 
-void append_position(std::string* out, Position p) {
-  *out += "{\"line\":";
-  append_number(out, p.line);
-  *out += ",\"character\":";
-  append_number(out, p.character);
-  *out += '}';
-}
-
+// "{"start":{"line":L,"character":C},"end":{...}}", put together in
+// place: a notification may hold thousands.
 void append_place(std::string* out, const Server& server,
                   const Document& document, int64_t line, int64_t column,
                   int64_t end_column) {
-  *out += "{\"start\":";
-  append_position(
-      out, document_position(document, document_place(document, line, column),
-                             server.encoding));
-  *out += ",\"end\":";
-  append_position(out, document_position(
-                           document, document_place(document, line, end_column),
-                           server.encoding));
-  *out += '}';
+  Position start, end;
+  document_range(document, document_place(document, line, column),
+                 document_place(document, line, end_column), server.encoding,
+                 &start, &end);
+  char text[160];
+  char* p = text;
+  const auto put = [&p](const char* literal) {
+    const size_t length = std::strlen(literal);
+    std::memcpy(p, literal, length);
+    p += length;
+  };
+  const auto number = [&p](int64_t value) {
+    p = std::to_chars(p, p + 24, value).ptr;
+  };
+  put("{\"start\":{\"line\":");
+  number(start.line);
+  put(",\"character\":");
+  number(start.character);
+  put("},\"end\":{\"line\":");
+  number(end.line);
+  put(",\"character\":");
+  number(end.character);
+  put("}}");
+  out->append(text, static_cast<size_t>(p - text));
 }
 
 void append_related(std::string* out, const Server& server,

@@ -83,6 +83,11 @@ Position document_position(const Document& document, size_t offset,
 size_t document_offset(const Document& document, Position position,
                        Encoding encoding);
 
+// Both ends of a range of byte offsets as positions; an end on the start's
+// line is counted on from the start.
+void document_range(const Document& document, size_t from, size_t to,
+                    Encoding encoding, Position* start, Position* end);
+
 // The byte offset of an assembler line's column (both 1-based).
 size_t document_place(const Document& document, int64_t line, int64_t column);
 
