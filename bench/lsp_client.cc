@@ -26,7 +26,8 @@ void send(const std::string& body) {
   const std::string message =
       "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   for (size_t at = 0; at < message.size();) {
-    const ssize_t put = write(to_server, message.data() + at, message.size() - at);
+    const ssize_t put =
+        write(to_server, message.data() + at, message.size() - at);
     if (put <= 0) std::exit(3);
     at += static_cast<size_t>(put);
   }
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
   text << file.rdbuf();
   const long changes = std::atol(argv[3]);
   start(argv[1]);
-  send(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
+  send(
+      R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"capabilities":{}}})");
   next_message();
   const std::string open =
       R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///bench.asm","version":1,"text":")" +
@@ -125,10 +127,12 @@ int main(int argc, char** argv) {
   for (long i = 0; i < changes; ++i) {
     const char* line = i % 2 == 0 ? "D=X" : "D=M";
     clock = std::chrono::steady_clock::now();
-    send(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///bench.asm","version":)" +
-         std::to_string(i + 2) +
-         R"(},"contentChanges":[{"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":0}},"text":")" +
-         line + R"(\n"},{"range":{"start":{"line":0,"character":0},"end":{"line":1,"character":0}},"text":""}]}})");
+    send(
+        R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":"file:///bench.asm","version":)" +
+        std::to_string(i + 2) +
+        R"(},"contentChanges":[{"range":{"start":{"line":0,"character":0},"end":{"line":0,"character":0}},"text":")" +
+        line +
+        R"(\n"},{"range":{"start":{"line":0,"character":0},"end":{"line":1,"character":0}},"text":""}]}})");
     wait_for_version(i + 2);
     times.push_back(since(clock));
   }
@@ -139,8 +143,8 @@ int main(int argc, char** argv) {
   std::sort(times.begin(), times.end());
   std::printf("open %.1f ms", opened);
   if (!times.empty())
-    std::printf(", change median %.1f ms, largest %.1f ms", times[times.size() / 2],
-                times.back());
+    std::printf(", change median %.1f ms, largest %.1f ms",
+                times[times.size() / 2], times.back());
   std::printf("\n");
   return 0;
 }

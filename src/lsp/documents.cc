@@ -20,13 +20,14 @@ size_t character_bytes(std::string_view text, Encoding encoding,
 
 // Where LSP's lines begin: the assembler's, but for a document with a
 // lone CR.
-const std::vector<size_t>& lsp_starts(const Document& document) {
+const std::vector<uint32_t>& lsp_starts(const Document& document) {
   return document.lsp_lines.empty() ? document.asm_lines : document.lsp_lines;
 }
 
 // The index of the line that holds offset, in a table of line starts.
-size_t line_of(const std::vector<size_t>& starts, size_t offset) {
-  const auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+size_t line_of(const std::vector<uint32_t>& starts, size_t offset) {
+  const auto after = std::upper_bound(starts.begin(), starts.end(),
+                                      static_cast<uint32_t>(offset));
   return static_cast<size_t>(after - starts.begin()) - 1;
 }
 
@@ -34,7 +35,7 @@ size_t line_of(const std::vector<size_t>& starts, size_t offset) {
 // CR; the last line ends with the text.
 size_t line_end(const Document& document, size_t line) {
   const std::string& text = document.text;
-  const std::vector<size_t>& starts = lsp_starts(document);
+  const std::vector<uint32_t>& starts = lsp_starts(document);
   if (line + 1 >= starts.size()) return text.size();
   size_t end = starts[line + 1] - 1;
   if (text[end] == '\n' && end > starts[line] && text[end - 1] == '\r')
@@ -68,7 +69,7 @@ bool has_lone_cr(const std::string& text) {
 // first.
 void document_index(Document* document) {
   const std::string& text = document->text;
-  std::vector<size_t> starts;  // local, so that its end stays in a register
+  std::vector<uint32_t> starts;  // local, so that its end stays in a register
   starts.reserve(text.size() / 8 + 1);
   starts.push_back(0);
   size_t i = 0;
@@ -76,10 +77,11 @@ void document_index(Document* document) {
     uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
     for (uint64_t feeds = byte_mask(word, '\n'); feeds != 0; feeds &= feeds - 1)
-      starts.push_back(i + static_cast<size_t>(__builtin_ctzll(feeds)) / 8 + 1);
+      starts.push_back(static_cast<uint32_t>(
+          i + static_cast<size_t>(__builtin_ctzll(feeds)) / 8 + 1));
   }
   for (; i < text.size(); ++i)
-    if (text[i] == '\n') starts.push_back(i + 1);
+    if (text[i] == '\n') starts.push_back(static_cast<uint32_t>(i + 1));
   document->asm_lines.swap(starts);
   document->lsp_lines.clear();
   if (!has_lone_cr(text)) return;
@@ -87,7 +89,7 @@ void document_index(Document* document) {
   for (size_t k = 0; k < text.size(); ++k)
     if (text[k] == '\n' ||
         (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n')))
-      document->lsp_lines.push_back(k + 1);
+      document->lsp_lines.push_back(static_cast<uint32_t>(k + 1));
 }
 
 // Most lines are ASCII, where a character is a byte in either counting.
@@ -112,7 +114,7 @@ Position document_position(const Document& document, size_t offset,
 void document_range(const Document& document, size_t from, size_t to,
                     Encoding encoding, Position* start, Position* end) {
   *start = document_position(document, from, encoding);
-  const std::vector<size_t>& starts = lsp_starts(document);
+  const std::vector<uint32_t>& starts = lsp_starts(document);
   const size_t line = static_cast<size_t>(start->line);
   to = std::min(std::max(to, from), document.text.size());
   if (line + 1 < starts.size() && to >= starts[line + 1]) {
@@ -131,7 +133,7 @@ void document_range(const Document& document, size_t from, size_t to,
 size_t document_offset(const Document& document, Position position,
                        Encoding encoding) {
   if (position.line < 0) return 0;
-  const std::vector<size_t>& starts = lsp_starts(document);
+  const std::vector<uint32_t>& starts = lsp_starts(document);
   if (static_cast<size_t>(position.line) >= starts.size())
     return document.text.size();
   const size_t line = static_cast<size_t>(position.line);

@@ -36,6 +36,8 @@ struct Transport {
   std::string pending;  // read, and from taken on not yet taken
   size_t taken = 0;
   bool ended = false;
+  size_t saved_at = std::string::npos;  // where the last body's 0 stands
+  char saved = 0;                       // and what it stands over
 };
 
 enum TransportResult {
@@ -44,9 +46,10 @@ enum TransportResult {
   MESSAGE_TOO_LONG = 2,
 };
 
-// Takes the next message's body; a header block without a valid length is
-// skipped with a line on the log.
-TransportResult transport_next(Transport* transport, std::string* body);
+// Takes the next message's body, in place, ended by a byte 0; it stays
+// valid and may be changed until the next call. A header block without a
+// valid length is skipped with a line on the log.
+TransportResult transport_next(Transport* transport, char** body, size_t* size);
 
 // Whether a whole message is already read, so that taking it would not
 // wait for the client.
@@ -68,9 +71,11 @@ struct Position {
 struct Document {
   std::string text;
   int64_t version = 0;
-  std::vector<size_t> asm_lines;  // byte offsets where each line begins
-  std::vector<size_t> lsp_lines;  // empty when they are the same
-  bool dirty = false;             // diagnostics not published for this version
+  // Byte offsets where each line begins: a document is at most a
+  // message's 256 MiB.
+  std::vector<uint32_t> asm_lines;
+  std::vector<uint32_t> lsp_lines;  // empty when they are the same
+  bool dirty = false;  // diagnostics not published for this version
 };
 
 // Finds where the lines begin, after the text changed.

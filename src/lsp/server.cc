@@ -381,9 +381,9 @@ bool is_change(const JsonDocument& message) {
 
 // The body is parsed in place: a document's text is the larger part of it,
 // and is copied once, into the document.
-void handle(std::string* body, Handled* handled) {
+void handle(char* body, Handled* handled) {
   JsonDocument message;
-  message.ParseInsitu(&(*body)[0]);
+  message.ParseInsitu(body);
   if (message.HasParseError()) {
     send_error("null", PARSE_ERROR, "the message is not JSON");
     return;
@@ -426,17 +426,18 @@ int lsp_serve(const LspChannel& channel) {
   state.transport.channel = channel;
   server = &state;
   Handled handled = GO_ON;
-  std::string body;
+  char* body = nullptr;
+  size_t size = 0;
   int status = 1;
   for (;;) {
     if (!transport_has_message(&state.transport)) publish_changed();
-    const TransportResult got = transport_next(&state.transport, &body);
+    const TransportResult got = transport_next(&state.transport, &body, &size);
     if (got == MESSAGE_TOO_LONG) break;
     if (got == INPUT_ENDED) {
       status = state.shut_down ? 0 : 1;
       break;
     }
-    handle(&body, &handled);
+    handle(body, &handled);
     if (handled == EXIT) {
       status = state.shut_down ? 0 : 1;
       break;

@@ -18,10 +18,22 @@ size_t header_end(const std::string& pending, size_t start) {
   return end == std::string::npos ? end : end + 4;
 }
 
-// What was taken goes when it is most of what is held, so that a client
-// that sends many messages at once costs each of them once.
+// The byte that the last body's end was put over.
+void restore(Transport* transport) {
+  if (transport->saved_at == std::string::npos) return;
+  if (transport->saved_at < transport->pending.size())
+    transport->pending[transport->saved_at] = transport->saved;
+  transport->saved_at = std::string::npos;
+}
+
 void take(Transport* transport, size_t end) {
   transport->taken = end;
+}
+
+// Before the next message is looked for: what was taken goes, when it is
+// most of what is held, so that a client that sends many messages at once
+// costs each of them once.
+void compact(Transport* transport) {
   if (transport->taken * 2 < transport->pending.size()) return;
   transport->pending.erase(0, transport->taken);
   transport->taken = 0;
@@ -76,7 +88,10 @@ void log(Transport* transport, const char* line) {
 
 }  // namespace
 
-TransportResult transport_next(Transport* transport, std::string* body) {
+TransportResult transport_next(Transport* transport, char** body,
+                               size_t* size) {
+  restore(transport);
+  compact(transport);
   for (;;) {
     const size_t start = transport->taken;
     const size_t end = header_end(transport->pending, start);
@@ -98,10 +113,17 @@ TransportResult transport_next(Transport* transport, std::string* body) {
       log(transport, "tolvar: a message of more than 256 MiB ends the server");
       return MESSAGE_TOO_LONG;
     }
-    transport->pending.reserve(end + length);
+    transport->pending.reserve(end + length + 1);
     while (transport->pending.size() < end + length)
       if (!read_more(transport)) return INPUT_ENDED;
-    body->assign(transport->pending, end, length);
+    // The body ends in a byte 0, put over the first byte of what follows
+    // until the next message is taken.
+    char* first = &transport->pending[end];
+    transport->saved_at = end + length;
+    transport->saved = first[length];
+    first[length] = '\0';
+    *body = first;
+    *size = length;
     take(transport, end + length);
     return MESSAGE_TAKEN;
   }
