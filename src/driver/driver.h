@@ -63,10 +63,6 @@ const char* read_arguments(int argc, char** argv, RunOptions* options);
 // after the line of what was wrong on standard error, when there is one.
 [[noreturn]] void usage_error(const std::string& problem);
 
-// The name with the extension of its last component replaced, or ext added
-// when the last component has none.
-std::string derive_path(std::string_view name, std::string_view ext);
-
 // The name a path is known by whatever way it is spelt: the real path of
 // its folder and its last component, a link followed to its target even
 // when the target does not exist yet.

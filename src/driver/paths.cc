@@ -10,17 +10,6 @@
 #include <unistd.h>
 #endif
 
-std::string derive_path(std::string_view name, std::string_view ext) {
-  // Only the last component: a dot in a folder name is not an extension.
-  const size_t component = name.find_last_of("/\\");
-  const size_t start = component == std::string_view::npos ? 0 : component + 1;
-  size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot < start) dot = name.size();
-  std::string path(name.substr(0, dot));
-  path.append(ext);
-  return path;
-}
-
 namespace {
 
 // A file the run writes or reads, for the guard below.

@@ -38,6 +38,17 @@ void format_word(int word, char* out) {
 
 }  // namespace
 
+std::string derive_path(std::string_view name, std::string_view ext) {
+  // Only the last component: a dot in a folder name is not an extension.
+  const size_t component = name.find_last_of("/\\");
+  const size_t start = component == std::string_view::npos ? 0 : component + 1;
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot < start) dot = name.size();
+  std::string path(name.substr(0, dot));
+  path.append(ext);
+  return path;
+}
+
 // The lines go straight into the output's buffer, as many at a time as a
 // piece of it holds.
 void object_write(OutputFile* out, const int* words, size_t count) {

@@ -17,6 +17,10 @@ enum ListingRadix {
   RADIX_HEX = 2,      // everything hex
 };
 
+// The name of an output: the source name with the extension of its last
+// component replaced, or ext added when the last component has none.
+std::string derive_path(std::string_view name, std::string_view ext);
+
 // One line of 16 binary digits per word: its low 16 bits.
 void object_write(OutputFile* out, const int* words, size_t count);
 

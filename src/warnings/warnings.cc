@@ -95,12 +95,12 @@ void find_misspelt_labels(Search* search) {
 // Names compared with ASCII case folded, without copying them.
 struct FoldedHash {
   size_t operator()(std::string_view name) const {
-    size_t hash = 14695981039346656037u;  // FNV-1a
+    uint64_t hash = 14695981039346656037u;  // FNV-1a
     for (char c : name) {
       hash ^= static_cast<unsigned char>(fold_byte(c));
       hash *= 1099511628211u;
     }
-    return hash;
+    return static_cast<size_t>(hash);
   }
 };
 struct FoldedEqual {
