@@ -1,9 +1,11 @@
 // libFuzzer target: one input is one source, analysed by the core from
 // memory, once as the command line's default run (which ends at the first
-// error) and once with every error and warning, then written as every
-// output of a run: object file, listing, map, compare and ROM budget, in
-// memory. Any sanitizer report, crash or broken promise below is a
-// finding.
+// error, and reads its plainest lines with the line scanner) and once with
+// every error and warning and each use's place (which reads every line
+// with the parser), then written as every output of a run: object file,
+// listing, map, compare and ROM budget, in memory. The two readings must
+// give the same first error and the same words. Any sanitizer report,
+// crash or broken promise below is a finding.
 #include <cstdint>
 #include <cstdlib>
 #include <string>

@@ -88,7 +88,7 @@ void output_put(OutputFile* out, const char* data, size_t size) {
   out->used += size;
 }
 
-void output_put(OutputFile* out, const std::string& text) {
+void output_put(OutputFile* out, std::string_view text) {
   output_put(out, text.data(), text.size());
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 struct OutputFile {
   OutputFile() = default;
@@ -39,7 +40,7 @@ void output_open_stream(OutputFile* out, FILE* stream);
 void output_open_memory(OutputFile* out, std::string* text);
 
 void output_put(OutputFile* out, const char* data, size_t size);
-void output_put(OutputFile* out, const std::string& text);
+void output_put(OutputFile* out, std::string_view text);
 void output_put_char(OutputFile* out, char c);
 
 // Room for size bytes (at most OUTPUT_PIECE) at the returned place;

@@ -138,7 +138,7 @@ void warning_message(Message m, const Diagnostic& d) {
 std::string diagnostic_subject(const Diagnostic& d, std::string_view line) {
   if (diagnostic_severity(d.code) == SEVERITY_WARNING) {
     const Symbol* s = warning_symbols(d).subject;
-    return s != nullptr ? s->name : std::string();
+    return s != nullptr ? std::string(s->name) : std::string();
   }
   if (d.column < 1 || static_cast<size_t>(d.column - 1) > line.size())
     return {};

@@ -32,7 +32,7 @@ std::string refusal(const std::string& name) {
 
 // Each label line of the name, the first definition and any other.
 std::vector<SourcePlace> label_lines(const Document& document,
-                                     const std::string& name) {
+                                     std::string_view name) {
   std::vector<SourcePlace> places;
   Parser parser;
   parser_open(&parser, source_text(document.text));

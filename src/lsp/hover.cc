@@ -34,17 +34,18 @@ constexpr const char* JUMP_TESTS[] = {
 };
 static_assert(std::size(JUMP_TESTS) == JUMP_FIELD + 1, "every jump");
 
-std::string meaning_of(const std::string& name) {
+std::string meaning_of(std::string_view name) {
   for (const Meaning& m : MEANINGS)
     if (name == m.name) return m.text;
   if (name.size() >= 2 && name[0] == 'R')
-    return "virtual register " + name + ", RAM " + name.substr(1);
+    return "virtual register " + std::string(name) + ", RAM " +
+           std::string(name.substr(1));
   return {};
 }
 
 // A name or a word, as code: in backticks for markdown.
-std::string code(const std::string& text, bool markdown) {
-  return markdown ? "`" + text + "`" : text;
+std::string code(std::string_view text, bool markdown) {
+  return markdown ? "`" + std::string(text) + "`" : std::string(text);
 }
 
 std::string hex(int value, int digits) {

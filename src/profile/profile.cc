@@ -32,7 +32,7 @@ std::vector<const Symbol*> labels_by_address() {
   return labels;
 }
 
-std::string_view function_of(const std::string& label) {
+std::string_view function_of(std::string_view label) {
   return std::string_view(label).substr(0, label.find('$'));
 }
 

@@ -3,6 +3,7 @@
 
 #include <thread>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,88 @@ TEST(Parser, ReadsAPipeWhole) {
   feed.join();
   std::fclose(reader);
   EXPECT_EQ(std::string_view(read.data.get(), read.size), text);
+}
+
+// Each line the scanner takes must be the line the parser reads: the same
+// kind, its token the parser's symbol or cleaned text (and a comment with
+// no blank before it, for an @ or compute line), at the parser's column,
+// and the next line where the parser's next line starts. Each line is
+// followed by enough of a plain program for whole words to be read.
+TEST(Scanner, ReadsLinesAsTheParserDoes) {
+  using namespace std::literals;
+  const struct {
+    std::string_view line;
+    bool scanned;
+  } CASES[] = {
+      {"@SP\n"sv, true},
+      {"    @R13\r\n"sv, true},
+      {"\t@LOOP // back\n"sv, true},
+      {"D=M\n"sv, true},
+      {"  AM=M-1;JMP   \n"sv, true},
+      {"0;JMP//no blank before the comment\n"sv, false},
+      {"0;JMP//glued\n"sv, true},
+      {"@SP//x\n"sv, true},
+      {"(X//y)\n"sv, false},
+      {"(LOOP)\n"sv, true},
+      {"  (Main.f0$loop.0)  // a label\n"sv, true},
+      {"(a b)\n"sv, false},
+      {"(LOOP\n"sv, false},
+      {"(LOOP)x\n"sv, false},
+      {"\n"sv, true},
+      {"   \r\n"sv, true},
+      {"// only a comment\n"sv, true},
+      {"/ not a comment\n"sv, false},
+      {"@a.very.long.name.of.more.than.sixteen.bytes\n"sv, true},
+      {"@\n"sv, false},
+      {"D = M\n"sv, false},
+      {"@1\r@2\n"sv, false},
+      {"\r@1\n"sv, false},
+      {"@x\0y\n"sv, false},
+      {"\0\n"sv, false},
+      {"D=M\x80\n"sv, true},
+      {"@1234567890123456789012345678901234567890123456789012345678901234567\n"sv,
+       false},
+  };
+  const std::string rest = std::string(200, ' ') + "\n@1\nD=A\n";
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(std::string(c.line));
+    const std::string source = std::string(c.line) + rest;
+    Parser parser;
+    parser_open(&parser, source_text(source));
+    LineScanner scanner = scanner_at(&parser);
+    ScannedLine scanned;
+    const bool read = scanner_read(&scanner, &scanned);
+    EXPECT_EQ(read, c.scanned);
+    ASSERT_TRUE(parser_advance(&parser));
+    if (!read) continue;
+    EXPECT_EQ(scanned.kind, parser_line_kind(&parser));
+    EXPECT_EQ(scanner.line_number, parser_line_number(&parser));
+    EXPECT_EQ(scanner.next, parser.next);
+    if (scanned.kind == LINE_NONE) continue;
+    const std::string_view token(scanned.token, scanned.length);
+    const std::string_view field = scanned.kind == LINE_C
+                                       ? parser_clean_text(&parser)
+                                       : parser_symbol(&parser);
+    const bool glued = scanned.kind != LINE_LABEL &&
+                       token.find("//") != std::string_view::npos;
+    EXPECT_EQ(glued ? token.substr(0, token.find("//")) : token, field);
+    EXPECT_EQ(scanned.column, parser_column(&parser, field));
+    const size_t low = std::min<size_t>(token.size(), 8);
+    const size_t high = std::min<size_t>(token.size() - low, 8);
+    EXPECT_EQ(scanned.packed[0], pack_bytes(token.data(), low));
+    EXPECT_EQ(scanned.packed[1], pack_bytes(token.data() + low, high));
+  }
+}
+
+// Lines near the end of a source are the parser's: the scanner reads no
+// word that reaches past the end.
+TEST(Scanner, LeavesTheLastLinesToTheParser) {
+  const std::string source = "@1\nD=A\n";
+  Parser parser;
+  parser_open(&parser, source_text(source));
+  LineScanner scanner = scanner_at(&parser);
+  ScannedLine scanned;
+  EXPECT_FALSE(scanner_read(&scanner, &scanned));
 }
 
 }  // namespace

@@ -84,6 +84,55 @@ void parser_open(Parser* parser, SourceText text);
 // Reads and classifies the next line; false at the end of the source.
 bool parser_advance(Parser* parser);
 
+// A line of the plainest shape, which most lines of a program have: blanks,
+// one token without a blank or a control byte in it (or a label's name
+// between its parentheses), perhaps blanks and a comment, and the line end.
+// A comment with no blank before it is part of an @ or compute token. The
+// token's bytes come packed into two words as well, the first in the lowest
+// byte and zeros after the last, the form the caches of the pass take as their
+// keys.
+struct ScannedLine {
+  // LINE_NONE, LINE_A (the token follows '@'), LINE_C, or LINE_LABEL (the
+  // token is the name in "(NAME)")
+  LineKind kind;
+  const char* token;   // in the source
+  size_t length;       // 1 to 64
+  int64_t column;      // the token's 1-based byte column
+  uint64_t packed[2];  // the token's first eight bytes, and the next eight
+};
+
+// Reads the plainest lines of a source in one pass over their bytes,
+// without copying or splitting them, beside a parser that reads every
+// other line: a reader holds its place in locals of its own, so that a
+// loop over lines keeps it in registers.
+struct LineScanner {
+  const char* next;        // where the next line starts
+  const char* line_start;  // where the line last read starts
+  const char* limit;       // no line starts this near the end
+  const char* end;
+  int64_t line_number;  // of the line last read
+};
+
+// A scanner at the parser's place.
+LineScanner scanner_at(const Parser* parser);
+
+// Reads the next line when it has the plainest shape and lies far enough
+// from the source's end for whole words to be read; otherwise reads
+// nothing and returns false, for the parser to read it. Every line in
+// error is the parser's to read.
+bool scanner_read(LineScanner* scanner, ScannedLine* line);
+
+// Steps back before the line just read, for the parser to read it in full.
+void scanner_unread(LineScanner* scanner);
+
+// Moves the parser to the scanner's place, and the scanner to the
+// parser's after it has read on.
+void parser_take_place(Parser* parser, const LineScanner& scanner);
+void scanner_take_place(LineScanner* scanner, const Parser& parser);
+
+// Packs up to 8 bytes as the scanner packs a token's words.
+uint64_t pack_bytes(const char* bytes, size_t count);
+
 // Reads the next line only as far as showing it takes: its text and its
 // kind, without its fields or its cleaned text; false at the end.
 bool parser_skim(Parser* parser);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <cstring>
+
+#include "common/arena.h"
 #include "common/fatal.h"
-#include "common/int_array.h"
 #include "common/text.h"
 #include "machine/machine.h"
 
@@ -20,6 +22,8 @@ struct SymbolEntry : Symbol {
 
 // The key points into the entry's own name: entries never move once added.
 SymbolEntry* symbols = nullptr;
+// The entries, their names and their lists of references.
+Arena arena;
 
 SymbolEntry* find_entry(std::string_view name) {
   SymbolEntry* entry = nullptr;
@@ -39,16 +43,32 @@ bool name_before(const Symbol* a, const Symbol* b) {
 
 // Appends a new record without looking for one of the same name.
 SymbolEntry* add_entry(std::string_view name) {
-  SymbolEntry* entry = new SymbolEntry;
-  entry->name.assign(name.data(), name.size());
+  char* text = static_cast<char*>(arena_allocate(&arena, name.size()));
+  if (!name.empty()) std::memcpy(text, name.data(), name.size());
+  SymbolEntry* entry =
+      new (arena_allocate(&arena, sizeof(SymbolEntry))) SymbolEntry;
+  entry->name = std::string_view(text, name.size());
   entry->value = NO_VALUE;
   entry->kind = SYMBOL_UNRESOLVED;
   entry->listed = true;
-  entry->references = nullptr;
+  entry->references = References{nullptr, 0, 0};
   entry->first_line = 0;
   entry->definition = SourcePlace{0, 0, 0};
-  HASH_ADD_KEYPTR(hh, symbols, entry->name.data(), entry->name.size(), entry);
+  HASH_ADD_KEYPTR(hh, symbols, text, name.size(), entry);
   return entry;
+}
+
+// Twice the room, in the arena: the old room is given back with the rest.
+void grow_references(References* references) {
+  const uint32_t room = references->room == 0 ? 4 : 2 * references->room;
+  if (room <= references->room) out_of_memory();
+  int* addresses =
+      static_cast<int*>(arena_allocate(&arena, room * sizeof(int)));
+  if (references->count != 0)
+    std::memcpy(addresses, references->addresses,
+                references->count * sizeof(int));
+  references->addresses = addresses;
+  references->room = room;
 }
 
 }  // namespace
@@ -58,9 +78,8 @@ void symtab_reset() {
   SymbolEntry* next;
   HASH_ITER(hh, symbols, entry, next) {
     HASH_DEL(symbols, entry);
-    int_array_free(entry->references);
-    delete entry;
   }
+  arena_release(&arena);
 }
 
 void symtab_init() {
@@ -85,8 +104,9 @@ const Symbol* symtab_find(std::string_view name) {
 }
 
 void symbol_add_reference(Symbol* symbol, int address) {
-  if (symbol->references == nullptr) symbol->references = int_array_new();
-  int_array_push(symbol->references, address);
+  References* references = &symbol->references;
+  if (references->count == references->room) grow_references(references);
+  references->addresses[references->count++] = address;
 }
 
 Symbol* symtab_first() {
@@ -99,12 +119,13 @@ Symbol* symtab_next(const Symbol* symbol) {
 }
 
 const int* symbol_first_reference(const Symbol* symbol) {
-  if (symbol->references == nullptr) return nullptr;
-  return int_array_first(symbol->references);
+  return symbol->references.count != 0 ? symbol->references.addresses : nullptr;
 }
 
 const int* symbol_next_reference(const Symbol* symbol, const int* position) {
-  return int_array_next(symbol->references, position);
+  const References& references = symbol->references;
+  return position + 1 < references.addresses + references.count ? position + 1
+                                                                : nullptr;
 }
 
 std::vector<const Symbol*> symtab_sorted_by_name() {

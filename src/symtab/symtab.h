@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-struct IntArray;
-
 // A symbol's value, or an instruction word, that is not known yet.
 constexpr int NO_VALUE = -1;
 
@@ -26,14 +24,21 @@ struct SourcePlace {
   int64_t end_column;
 };
 
+// ROM addresses that refer to a symbol, ascending.
+struct References {
+  int* addresses;  // nullptr until the first
+  uint32_t count;
+  uint32_t room;
+};
+
+// A symbol's record and its name stay where they are, and as they are,
+// until the table is reset.
 struct Symbol {
-  std::string name;
+  std::string_view name;
   int value;
   SymbolKind kind;
   bool listed;  // shown in the listing's symbol table
-  // ROM addresses that refer to the symbol, ascending; nullptr until the
-  // first one.
-  IntArray* references;
+  References references;
   // Where the symbol first appears, a use or a label's definition, and
   // where it is defined (a label's name in its line, a variable's first
   // use), when the pass records them.

@@ -18,7 +18,7 @@ class Symtab : public testing::Test {
 std::vector<std::string> names_in_order() {
   std::vector<std::string> names;
   for (const Symbol* s = symtab_first(); s != nullptr; s = symtab_next(s))
-    names.push_back(s->name);
+    names.emplace_back(s->name);
   return names;
 }
 
@@ -86,7 +86,7 @@ TEST_F(Symtab, SortIgnoresCaseFirst) {
     define_symbol(name, 0, SYMBOL_VARIABLE);
   std::vector<std::string> sorted;
   for (const Symbol* s : symtab_sorted_by_name())
-    sorted.push_back(s->name);
+    sorted.emplace_back(s->name);
   const std::vector<std::string> expected = {
       "",  "_tmp", "_x",   "a",     "A1",  "abc", "B",
       "b", "Loop", "loop", "LOOP2", "R10", "R2"};

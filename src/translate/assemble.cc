@@ -6,7 +6,8 @@
 namespace {
 
 int current_address = 0;
-const PassOptions* options = nullptr;
+// A copy, not a pointer: the pass reads it on every line.
+PassOptions options{};
 std::vector<Diagnostic> errors;
 size_t errors_found = 0;
 
@@ -26,7 +27,7 @@ bool is_letter(char c) {
                                          std::string_view field,
                                          const char* mnemonic = nullptr) {
   errors_found += 1;
-  const size_t limit = options->max_errors;
+  const size_t limit = options.max_errors;
   if (limit != 0 && errors.size() > limit) return;
   int64_t column, end_column;
   parser_field_range(parser, field, &column, &end_column);
@@ -59,40 +60,52 @@ int parse_constant(std::string_view text) {
 }
 
 // The place of a use's name, once, where the readers of a finished run
-// ask for it: a variable is defined where it is first used.
-void record_use(Symbol* symbol, const Parser* parser, int value) {
-  if (value > MAX_CONSTANT && !options->every_use)
+// ask for it: a variable is defined where it is first used. The place is
+// found only then.
+template <typename PlaceOfUse>
+void record_use(Symbol* symbol, int value, PlaceOfUse place_of_use) {
+  if (value > MAX_CONSTANT && !options.every_use)
     record_known_use(current_address, symbol);
   const bool first = symbol->first_line == 0;
-  if (!first && !options->use_places) return;
-  SourcePlace place{parser_line_number(parser), 0, 0};
-  parser_field_range(parser, parser_symbol(parser), &place.column,
-                     &place.end_column);
+  if (!first && !options.use_places) return;
+  const SourcePlace place = place_of_use();
   if (first) {
     symbol->first_line = place.line;
     if (symbol->kind != SYMBOL_PREDEFINED) symbol->definition = place;
   }
-  if (options->use_places) record_use_place(symbol, current_address, place);
+  if (options.use_places) record_use_place(symbol, current_address, place);
 }
 
 // Only the uses that resolution has to patch are kept, unless the run's
 // readers asked for all of them.
-int symbol_word(const Parser* parser, std::string_view name) {
+template <typename PlaceOfUse>
+int use_symbol(Symbol* symbol, PlaceOfUse place_of_use) {
   run_count(&run_counters()->references);
-  if (!is_valid_symbol_name(name)) {
-    reject(parser, CODE_INVALID_SYMBOL, name);
-    return 0;
-  }
-  Symbol* symbol = symtab_intern(name);
   const int value = symbol->value;
   if (value == NO_VALUE) {
     run_count(&run_counters()->forward_refs);
     symbol_add_reference(symbol, current_address);
-  } else if (options->every_use) {
+  } else if (options.every_use) {
     symbol_add_reference(symbol, current_address);
   }
-  if (options->record) record_use(symbol, parser, value);
+  if (options.record) record_use(symbol, value, place_of_use);
   return value;
+}
+
+int symbol_word(const Parser* parser, std::string_view name) {
+  if (!is_valid_symbol_name(name)) {
+    run_count(&run_counters()->references);
+    reject(parser, CODE_INVALID_SYMBOL, name);
+    return 0;
+  }
+  Symbol* symbol = symtab_intern(name);
+  name_cache_put(name, symbol);
+  return use_symbol(symbol, [parser] {
+    SourcePlace place{parser_line_number(parser), 0, 0};
+    parser_field_range(parser, parser_symbol(parser), &place.column,
+                       &place.end_column);
+    return place;
+  });
 }
 
 int a_word(const Parser* parser) {
@@ -125,6 +138,13 @@ int c_word(const Parser* parser) {
   return 0;
 }
 
+void define_label_at(Symbol* symbol, const SourcePlace& place) {
+  symbol->value = current_address;
+  symbol->kind = SYMBOL_LABEL;
+  symbol->definition = place;
+  if (symbol->first_line == 0) symbol->first_line = place.line;
+}
+
 // A label emits no word; it names the next instruction's address. Label
 // names are not checked: any text between the parentheses is accepted. A
 // label defined twice keeps its first address.
@@ -136,13 +156,10 @@ void define_label(const Parser* parser) {
     reject(parser, CODE_DUPLICATE_LABEL, name);
     return;
   }
-  symbol->value = current_address;
-  symbol->kind = SYMBOL_LABEL;
-  SourcePlace& place = symbol->definition;
-  place.line = parser_line_number(parser);
+  SourcePlace place{parser_line_number(parser), 0, 0};
   parser_field_range(parser, name, &place.column, &place.end_column);
-  if (symbol->first_line == 0) symbol->first_line = place.line;
-  if (options->record) record_label_line(parser);
+  define_label_at(symbol, place);
+  if (options.record) record_label_line(parser);
 }
 
 // Called after the line is handled, so a word's address is one below
@@ -151,7 +168,7 @@ void record_line(const Parser* parser, LineKind kind, bool failed) {
   switch (kind) {
   case LINE_NONE:
   case LINE_LABEL:
-    record_gap(parser, current_address);
+    record_gap(parser_line_number(parser), current_address);
     break;
   case LINE_A:
     record_address_word();
@@ -164,7 +181,6 @@ void record_line(const Parser* parser, LineKind kind, bool failed) {
 }
 
 void handle_line(const Parser* parser) {
-  run_count(&run_counters()->lines);
   const LineKind kind = parser_line_kind(parser);
   const size_t errors_before = errors_found;
   switch (kind) {
@@ -182,7 +198,79 @@ void handle_line(const Parser* parser) {
     define_label(parser);
     break;
   }
-  if (options->record) record_line(parser, kind, errors_found != errors_before);
+  if (options.record) record_line(parser, kind, errors_found != errors_before);
+}
+
+// The plainest lines, most of a program, are translated from the
+// scanner's reading alone; false for a line it cannot finish without the
+// parser's (an error, a name or a text the caches do not hold yet), which
+// is then read again in full.
+bool translate_scanned_address(const ScannedLine& line, int64_t line_number) {
+  int value;
+  if (is_digit(line.token[0])) {
+    value = parse_constant(std::string_view(line.token, line.length));
+    if (value < 0) return false;
+  } else {
+    if (line.length > NAME_CACHE_BYTES) return false;
+    Symbol* symbol = name_cache_find(line.packed);
+    if (symbol == nullptr) return false;
+    value = use_symbol(symbol, [&line, line_number] {
+      return SourcePlace{line_number, line.column,
+                         line.column + static_cast<int64_t>(line.length)};
+    });
+  }
+  code_append(value);
+  current_address += 1;
+  if (options.record) record_address_word();
+  return true;
+}
+
+bool translate_scanned_compute(const ScannedLine& line) {
+  if (line.length > 16) return false;
+  const int word = compute_cached_word(line.packed);
+  if (word < 0) return false;
+  code_append(word);
+  current_address += 1;
+  // A valid jump field that is not empty has bits that are not 0.
+  if (options.record)
+    record_compute_word(word_jump(word) != 0, current_address - 1);
+  return true;
+}
+
+// A label defined twice is an error, the parser's to report.
+bool translate_scanned_label(const ScannedLine& line, int64_t line_number) {
+  Symbol* symbol = symtab_intern(std::string_view(line.token, line.length));
+  if (symbol->value != NO_VALUE) return false;
+  run_count(&run_counters()->labels);
+  define_label_at(symbol,
+                  SourcePlace{line_number, line.column,
+                              line.column + static_cast<int64_t>(line.length)});
+  if (options.record) record_gap(line_number, current_address);
+  return true;
+}
+
+bool translate_scanned(const ScannedLine& line, int64_t line_number) {
+  switch (line.kind) {
+  case LINE_A:
+    return translate_scanned_address(line, line_number);
+  case LINE_C:
+    return translate_scanned_compute(line);
+  case LINE_LABEL:
+    return translate_scanned_label(line, line_number);
+  default:
+    if (options.record) record_gap(line_number, current_address);
+    return true;
+  }
+}
+
+// A line the scanner reads and translates costs a fraction of one the
+// parser reads; every other line goes the parser's way.
+bool read_scanned(LineScanner* scanner) {
+  ScannedLine line;
+  if (!scanner_read(scanner, &line)) return false;
+  if (translate_scanned(line, scanner->line_number)) return true;
+  scanner_unread(scanner);
+  return false;
 }
 
 }  // namespace
@@ -217,13 +305,24 @@ void translate_reset() {
 // would keep it out of line; inlined into the pass it costs a tenth less.
 [[gnu::flatten]] void assemble_pass(SourceText text,
                                     const PassOptions& pass_options) {
-  options = &pass_options;
+  options = pass_options;
   Parser parser;
   parser_open(&parser, text);
+  LineScanner scanner = scanner_at(&parser);
   current_address = 0;
+  name_cache_reset();
   if (pass_options.record) record_begin();
-  while (parser_advance(&parser))
+  // A run that wants each use's place reads every line with the parser.
+  const bool scanning = !pass_options.use_places;
+  for (;;) {
+    if (scanning && read_scanned(&scanner)) continue;
+    parser_take_place(&parser, scanner);
+    if (!parser_advance(&parser)) break;
     handle_line(&parser);
+    scanner_take_place(&scanner, parser);
+  }
+  // Every line is read once, whichever way.
+  run_counters()->lines = parser_line_number(&parser);
 }
 
 const std::vector<Diagnostic>& pass_errors() {

@@ -1,31 +1,34 @@
-#include "translate/translate.h"
+#include <cstdlib>
+#include <cstring>
 
-#include "common/int_array.h"
+#include "common/fatal.h"
+#include "translate/translate.h"
 #include "translate/translate_internal.h"
 
-namespace {
-
-IntArray* code_buffer = nullptr;
-
-}  // namespace
+CodeBuffer code_buffer{};
 
 void code_buffer_reset() {
-  int_array_free(code_buffer);
-  code_buffer = int_array_new();
+  std::free(code_buffer.words);
+  code_buffer = CodeBuffer{};
 }
 
-void code_append(int word) {
-  int_array_push(code_buffer, word);
+// Twice the room, so that appending stays constant time on average.
+void code_buffer_grow() {
+  const size_t room = code_buffer.room == 0 ? 1024 : 2 * code_buffer.room;
+  void* words = std::realloc(code_buffer.words, room * sizeof(int));
+  if (words == nullptr) out_of_memory();
+  code_buffer.words = static_cast<int*>(words);
+  code_buffer.room = room;
 }
 
 void code_set(size_t address, int word) {
-  int_array_data(code_buffer)[address] = word;
+  code_buffer.words[address] = word;
 }
 
 const int* code_words() {
-  return int_array_data(code_buffer);
+  return code_buffer.words;
 }
 
 size_t code_size() {
-  return int_array_size(code_buffer);
+  return code_buffer.size;
 }

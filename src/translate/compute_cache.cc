@@ -18,7 +18,7 @@ struct Key {
   uint64_t high;
 };
 
-struct Slot {
+struct alignas(32) Slot {
   Key key;
   int word;
 };
@@ -32,21 +32,17 @@ constexpr size_t PROBES = 8;
 
 Slot slots[SLOTS];
 
-// A byte loop: the texts are a few bytes, where a call to copy them
-// would cost more than the copy.
+// Packed as the line scanner packs a token, so that a key it read is the
+// key of the same text here.
 Key key_of(std::string_view text) {
-  Key key{0, 0};
   const size_t low = text.size() < 8 ? text.size() : 8;
-  for (size_t i = 0; i < low; ++i)
-    key.low |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
-  for (size_t i = 8; i < text.size(); ++i)
-    key.high |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i - 8));
-  return key;
+  return Key{pack_bytes(text.data(), low),
+             pack_bytes(text.data() + low, text.size() - low)};
 }
 
 size_t place_of(const Key& key) {
   const uint64_t mixed =
-      (key.low ^ (key.high * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+      (key.low ^ ((key.high << 29) | (key.high >> 35))) * 0x9E3779B97F4A7C15ull;
   return static_cast<size_t>(mixed >> (64 - SLOT_BITS));
 }
 
@@ -66,6 +62,17 @@ int encode(const Parser* parser) {
 }
 
 }  // namespace
+
+int compute_cached_word(const uint64_t packed[2]) {
+  const Key key{packed[0], packed[1]};
+  const size_t place = place_of(key);
+  for (size_t probe = 0; probe < PROBES; ++probe) {
+    const Slot& slot = slots[(place + probe) & (SLOTS - 1)];
+    if (same(slot.key, key)) return slot.word;
+    if (slot.key.low == 0) return -1;
+  }
+  return -1;
+}
 
 int compute_line_word(const Parser* parser) {
   const std::string_view text = parser_clean_text(parser);

@@ -45,8 +45,8 @@ int64_t word_line(size_t address) {
 // Only lines without an instruction cost anything: each word's line is its
 // address plus the offset of the last step at or before it, and such a
 // line moves the offset for the words after it.
-void record_gap(const Parser* parser, int next_address) {
-  const int64_t offset = parser_line_number(parser) + 1 - next_address;
+void record_gap(int64_t line, int next_address) {
+  const int64_t offset = line + 1 - next_address;
   std::vector<LineStep>& steps = record.line_steps;
   if (!steps.empty() && steps.back().address == next_address)
     steps.back().offset = offset;

@@ -5,15 +5,41 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "translate/translate.h"
 
 // Adds one to a counter of run_counters().
 void run_count(int64_t* counter);
 
+// The words of the run, appended by the pass on nearly every line.
+struct CodeBuffer {
+  int* words;
+  size_t size;
+  size_t room;
+};
+extern CodeBuffer code_buffer;
+void code_buffer_grow();
+
 // For the passes: append a word, or overwrite one that exists.
-void code_append(int word);
+inline void code_append(int word) {
+  if (code_buffer.size == code_buffer.room) code_buffer_grow();
+  code_buffer.words[code_buffer.size++] = word;
+}
 void code_set(size_t address, int word);
+
+// The word of a compute text the cache holds, by the text packed as
+// parser_scan packs it; -1 when it holds none.
+int compute_cached_word(const uint64_t packed[2]);
+
+// The symbols of names of at most NAME_CACHE_BYTES, by the name packed as
+// parser_scan packs it, in front of the symbol table: a name is put in
+// once it is known to be valid, and found again without a check or a
+// hash of its text. nullptr for a name it does not hold.
+constexpr size_t NAME_CACHE_BYTES = 16;
+Symbol* name_cache_find(const uint64_t packed[2]);
+void name_cache_put(std::string_view name, Symbol* symbol);
+void name_cache_reset();
 
 // The pass's records, while recording: a line without an instruction
 // before the word at next_address, an @ word, a compute word (and whether
@@ -21,7 +47,7 @@ void code_set(size_t address, int word);
 // place.
 // The first line is line 1, the first word's address 0.
 void record_begin();
-void record_gap(const Parser* parser, int next_address);
+void record_gap(int64_t line, int next_address);
 void record_address_word();
 void record_compute_word(bool jumps, int address);
 void record_label_line(const Parser* parser);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "machine/machine.h"
 #include "symtab/symtab.h"
+#include "translate/translate_internal.h"
 
 namespace {
 
@@ -201,6 +203,100 @@ TEST_F(Translate, ComputeCacheHoldsToTheEncoder) {
   parser_open(&parser, source_text(unknown));
   ASSERT_TRUE(parser_advance(&parser));
   EXPECT_EQ(compute_line_word(&parser), -1);
+}
+
+// What a pass leaves, to tell one way of reading from another.
+struct PassResult {
+  std::vector<int> words;
+  std::vector<std::string> errors;
+  std::vector<std::string> symbols;
+};
+
+PassResult run_pass(std::string_view text, bool parser_only) {
+  translate_reset();
+  symtab_init();
+  PassOptions options{};
+  options.record = true;
+  options.every_use = true;
+  // A run that wants each use's place reads every line with the parser.
+  options.use_places = parser_only;
+  assemble_pass(source_text(text), options);
+  resolve_symbols();
+  PassResult result;
+  result.words.assign(code_words(), code_words() + code_size());
+  for (const Diagnostic& e : pass_errors())
+    result.errors.push_back(
+        std::to_string(e.line) + ":" + std::to_string(e.column) + "+" +
+        std::to_string(e.length) + " " + diagnostic_code_name(e.code));
+  for (const Symbol* s = symtab_first(); s != nullptr; s = symtab_next(s)) {
+    std::string uses;
+    for (const int* r = symbol_first_reference(s); r != nullptr;
+         r = symbol_next_reference(s, r))
+      uses += " " + std::to_string(*r);
+    result.symbols.push_back(
+        std::string(s->name) + "=" + std::to_string(s->value) + " kind " +
+        std::to_string(s->kind) + " first " + std::to_string(s->first_line) +
+        " at " + std::to_string(s->definition.line) + ":" +
+        std::to_string(s->definition.column) + "-" +
+        std::to_string(s->definition.end_column) + " uses" + uses);
+  }
+  return result;
+}
+
+// The lines the scanner reads must give what the parser's reading gives:
+// the words, the errors at their places, and every symbol with its value,
+// its first line, its definition and its uses. Every shape of line, most
+// of them twice, so that the caches are filled and then read; a source
+// long enough for the scanner to read whole words.
+TEST(ScannedPass, GivesWhatTheParserGives) {
+  using namespace std::literals;
+  const std::string lines =
+      "@SP\n    @R13\r\n\t@LOOP // back\nD=M\n  AM=M-1;JMP   \n"
+      "0;JMP//glued\n@SP//x\n(X//y)\n(LOOP)\n  (Main.f0$loop.0)  // label\n"
+      "(a b)\n(LOOP2\n(LOOP3)x\n\n   \r\n// only a comment\n/ not one\n"
+      "@a.very.long.name.of.more.than.sixteen.bytes\n@sixteen.bytes.xx\n"
+      "@seventeen.bytes.x\n@\nD = M\n@1\r@2\nD=M\x80\n@32767\n@32768\n"
+      "@0012\n@12x\n@-1\nD=Q\nMD=M+1;JJJ\n@Main.f0$loop.0\n@a-b\n(a-b)\n"
+      "@a-b\n(LOOP)\n@later\n(later)\n@x\0y\n@LOOP2\n@X\n"s;
+  const std::string source = lines + lines + std::string(200, ' ') + "\n";
+  const PassResult scanned = run_pass(source, false);
+  const PassResult parsed = run_pass(source, true);
+  EXPECT_EQ(scanned.words, parsed.words);
+  EXPECT_EQ(scanned.errors, parsed.errors);
+  EXPECT_EQ(scanned.symbols, parsed.symbols);
+  EXPECT_FALSE(parsed.errors.empty());
+  symtab_reset();
+}
+
+// The cache of names in front of the symbol table holds only names that
+// are valid, each with the table's own record.
+TEST_F(Translate, NameCacheHoldsToTheTable) {
+  std::string source;
+  for (int round = 0; round < 2; ++round)
+    source +=
+        "@SP\n@KBD\n@i\n@sixteen.bytes.xx\n@seventeen.bytes.x\n(END)\n@END\n"
+        "(a-b)\n@a-b\n@x\n(x)\n@x\n" +
+        std::string(150, ' ') + "\n";
+  assemble(source);
+  size_t held = 0;
+  for (Symbol* s = symtab_first(); s != nullptr; s = symtab_next(s)) {
+    const std::string_view name = s->name;
+    if (name.empty() || name.size() > NAME_CACHE_BYTES) continue;
+    const size_t low = std::min<size_t>(name.size(), 8);
+    const uint64_t packed[2] = {
+        pack_bytes(name.data(), low),
+        pack_bytes(name.data() + low, name.size() - low)};
+    const Symbol* cached = name_cache_find(packed);
+    SCOPED_TRACE(std::string(name));
+    if (!is_valid_symbol_name(name)) {
+      EXPECT_EQ(cached, nullptr);
+    }
+    if (cached == nullptr) continue;
+    EXPECT_EQ(cached, s);
+    held += 1;
+  }
+  // SP, KBD, i, sixteen.bytes.xx, END and x were used after '@'.
+  EXPECT_EQ(held, 6u);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ bool spent(const Search* search) {
 // the fewest edits within CLOSE_EDITS, the first in table order on a tie.
 // Within two edits of a one-byte name lies nearly every short label, so
 // such a name is only matched by case.
-const Symbol* closest_label(Search* search, const std::string& name) {
+const Symbol* closest_label(Search* search, std::string_view name) {
   const Symbol* best = nullptr;
   int best_edits = CLOSE_EDITS + 1;
   const int limit = name.size() > 1 ? CLOSE_EDITS : 0;

@@ -17,9 +17,10 @@
 
 namespace {
 
-using OptionsDocument = rapidjson::GenericDocument<
-    rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<JsonAllocator>,
-    JsonAllocator>;
+using OptionsDocument =
+    rapidjson::GenericDocument<rapidjson::UTF8<>,
+                               rapidjson::MemoryPoolAllocator<JsonAllocator>,
+                               JsonAllocator>;
 using OptionsValue = OptionsDocument::ValueType;
 
 // What a page may ask for, as the command line's options.
@@ -54,7 +55,8 @@ WebOptions read_options(const char* json) {
   if (document.HasParseError() || !document.IsObject()) return options;
   if (document.HasMember("name") && document["name"].IsString())
     options.name = document["name"].GetString();
-  if (document.HasMember("listing")) read_listing(document["listing"], &options);
+  if (document.HasMember("listing"))
+    read_listing(document["listing"], &options);
   options.warn = document.HasMember("warn") && document["warn"].IsTrue();
   if (document.HasMember("maxErrors") && document["maxErrors"].IsUint())
     options.max_errors = document["maxErrors"].GetUint();
@@ -110,7 +112,8 @@ int write_outputs(const WebOptions& options, SourceText source) {
   const bool matches =
       !options.check || compare_report(Sink(WEB_COMPARE).get(), source,
                                        object.c_str(), "ref.hack", false);
-  if (options.profile) profile_print(Sink(WEB_PROFILE).get(), options.profile_rows);
+  if (options.profile)
+    profile_print(Sink(WEB_PROFILE).get(), options.profile_rows);
   return matches ? 0 : 1;
 }
 
