@@ -72,21 +72,19 @@ void list_symbols(OutputFile* out, ListingRadix radix,
       list_symbol(out, radix, s);
 }
 
-}  // namespace
-
-// A line of ordinary length is put together in place, columns, text and
-// line end at once.
-void listing_put_line(OutputFile* out, ListingRadix radix,
-                      std::string_view text, int address, int value,
-                      bool is_instruction) {
+// The columns, the text and the line end of one listing line. A text of
+// up to 16 bytes that can be read on past its end is copied as two words.
+inline void put_line(OutputFile* out, ListingRadix radix, std::string_view text,
+                     int address, int value, bool is_instruction,
+                     bool readable) {
   if (text.empty()) {
     output_put_char(out, '\n');
     return;
   }
   constexpr size_t COLUMNS = 2 * COLUMN_ROOM + 2;
-  const bool whole = text.size() + 1 <= OUTPUT_PIECE - COLUMNS;
+  const bool whole = text.size() + 1 <= OUTPUT_PIECE - COLUMNS - 16;
   char* place =
-      output_reserve(out, whole ? COLUMNS + text.size() + 1 : COLUMNS);
+      output_reserve(out, whole ? COLUMNS + text.size() + 16 : COLUMNS);
   place = put_address(place, radix, address);
   place = put_value(place, radix, value, is_instruction);
   place = put_spaces(place, 2);
@@ -96,33 +94,52 @@ void listing_put_line(OutputFile* out, ListingRadix radix,
     output_put_char(out, '\n');
     return;
   }
-  std::memcpy(place, text.data(), text.size());
+  if (readable && text.size() <= 16) {
+    std::memcpy(place, text.data(), 8);
+    std::memcpy(place + 8, text.data() + 8, 8);
+  } else {
+    std::memcpy(place, text.data(), text.size());
+  }
   place[text.size()] = '\n';
   output_commit(out, place + text.size() + 1);
 }
 
-// A label line shows the address of the instruction that follows it.
+}  // namespace
+
+// A line of ordinary length is put together in place, columns, text and
+// line end at once.
+void listing_put_line(OutputFile* out, ListingRadix radix,
+                      std::string_view text, int address, int value,
+                      bool is_instruction) {
+  put_line(out, radix, text, address, value, is_instruction, false);
+}
+
+// A label line shows the address of the instruction that follows it. The
+// words are the finished run's; the lines are read again only to be shown.
 void listing_write_lines(OutputFile* out, SourceText source,
                          ListingRadix radix) {
   Parser parser;
   parser_open(&parser, source);
   const int* words = code_words();
+  const char* const end = source.data + source.size;
   int address = 0;
   while (parser_skim(&parser)) {
     const std::string_view text = parser_line_text(&parser);
+    // A short text is copied a word at a time where the source goes on.
+    const bool readable = end - text.data() >= 16;
     switch (parser_line_kind(&parser)) {
     case LINE_NONE:
-      listing_put_line(out, radix, text, NO_VALUE, NO_VALUE, false);
+      put_line(out, radix, text, NO_VALUE, NO_VALUE, false, readable);
       break;
     case LINE_LABEL:
-      listing_put_line(out, radix, text, address, NO_VALUE, false);
+      put_line(out, radix, text, address, NO_VALUE, false, readable);
       break;
     case LINE_A:
-      listing_put_line(out, radix, text, address, words[address], false);
+      put_line(out, radix, text, address, words[address], false, readable);
       address += 1;
       break;
     case LINE_C:
-      listing_put_line(out, radix, text, address, words[address], true);
+      put_line(out, radix, text, address, words[address], true, readable);
       address += 1;
       break;
     }

@@ -1,5 +1,7 @@
 #include "reader/reader.h"
 
+#include "reader/words.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -176,6 +178,34 @@ size_t raw_offset(const Parser* parser, size_t n) {
   return after_kept;
 }
 
+// The first byte from place on that is not a space or a tab, or end:
+// spaces, an indent's usual bytes, eight at a time.
+const char* skip_blanks(const char* place, const char* end) {
+  while (end - place >= 8) {
+    const uint64_t text = load_word(place) ^ (ONES * ' ');
+    if (text != 0) {
+      place += first_flagged(text);
+      break;
+    }
+    place += 8;
+  }
+  while (place < end && (*place == ' ' || *place == '\t'))
+    ++place;
+  return place;
+}
+
+// The first line feed or byte 0 from place on, or end: eight bytes at a
+// time while whole words lie before end.
+const char* feed_or_nul(const char* place, const char* end) {
+  for (; end - place >= 8; place += 8) {
+    const uint64_t flags = first_zero_or(load_word(place), '\n');
+    if (flags != 0) return place + first_flagged(flags);
+  }
+  while (place < end && *place != '\n' && *place != '\0')
+    ++place;
+  return place;
+}
+
 // The line feeds among the eight bytes of word: each byte that is one
 // becomes 0x80, no other does, and the flags are summed by one
 // multiplication.
@@ -271,8 +301,7 @@ bool parser_advance(Parser* parser) {
 
 // The kind is the first byte of the cleaned text: the first that is not a
 // blank, unless a comment or a byte 0 ends the text before it.
-bool parser_skim(Parser* parser) {
-  if (!next_line(parser)) return false;
+void skim_kind(Parser* parser) {
   const std::string_view raw = parser->raw_line;
   size_t first = 0;
   while (first < raw.size() && class_of(raw[first]) == BLANK)
@@ -285,6 +314,34 @@ bool parser_skim(Parser* parser) {
                  : c == '@'             ? LINE_A
                                         : LINE_C;
   parser->raw_line = cut_at_nul(raw, first);
+}
+
+// A line without a byte 0 is read in one pass, eight bytes at a time:
+// the indent, then the line end.
+bool parser_skim(Parser* parser) {
+  const char* const start = parser->next;
+  const char* const end = parser->end;
+  if (start >= end) return false;
+  const char* first = skip_blanks(start, end);
+  const char* const stop = feed_or_nul(first, end);
+  const bool feed = stop < end && *stop == '\n';
+  if (stop < end && !feed) {  // a byte 0 ends the text, not the line
+    next_line(parser);
+    skim_kind(parser);
+    return true;
+  }
+  parser->next = stop + feed;
+  parser->line_number += 1;
+  const std::string_view raw =
+      trim_line_end(std::string_view(start, stop - start), feed);
+  parser->raw_line = raw;
+  const char c = first < raw.data() + raw.size() ? *first : '\0';
+  const bool comment =
+      c == '/' && first + 1 < raw.data() + raw.size() && first[1] == '/';
+  parser->kind = (c == '\0' || comment) ? LINE_NONE
+                 : c == '('             ? LINE_LABEL
+                 : c == '@'             ? LINE_A
+                                        : LINE_C;
   return true;
 }
 

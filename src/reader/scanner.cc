@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "reader/reader.h"
+#include "reader/words.h"
 
 // The plainest lines are read eight bytes at a time: one word finds the
 // indent, one or two the token and its end (a few more a long name), with
@@ -11,36 +12,11 @@
 
 namespace {
 
-constexpr uint64_t ONES = 0x0101010101010101ull;
-constexpr uint64_t HIGHS = 0x8080808080808080ull;
-
 // Whole words are read from a line's start up to this far on: a line
 // nearer the end is read by the parser. A token is read as far as
 // LONGEST_TOKEN bytes, an indent as far as half the margin.
 constexpr ptrdiff_t MARGIN = 128;
 constexpr size_t LONGEST_TOKEN = 64;
-
-uint64_t load_word(const char* bytes) {
-  uint64_t word;
-  std::memcpy(&word, bytes, 8);
-#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  word = __builtin_bswap64(word);
-#endif
-  return word;
-}
-
-// 0x80 in the first byte below '!' (a blank, a line end, a control
-// byte), and perhaps in bytes after it, but in none before.
-uint64_t bytes_below_bang(uint64_t word) {
-  return (word - ONES * '!') & ~word & HIGHS;
-}
-
-// 0x80 in each byte of word equal to c, and in no other.
-uint64_t bytes_equal(uint64_t word, unsigned char c) {
-  constexpr uint64_t LOW7 = ~HIGHS;
-  const uint64_t x = word ^ (ONES * c);
-  return ~(((x & LOW7) + LOW7) | x | LOW7);
-}
 
 // The first byte that ends a token: a blank, a line end, a control byte.
 // A comment written with no blank before it is taken into the token, which
@@ -48,10 +24,6 @@ uint64_t bytes_equal(uint64_t word, unsigned char c) {
 // slash costs more than such lines do.
 uint64_t token_ends(uint64_t word) {
   return bytes_below_bang(word);
-}
-
-size_t first_flagged(uint64_t flags) {
-  return static_cast<unsigned>(__builtin_ctzll(flags)) >> 3;
 }
 
 // The bytes of word below the first flagged one.

@@ -33,14 +33,6 @@ SymbolEntry* find_entry(std::string_view name) {
   return entry;
 }
 
-// Case is ignored first, so 'i' sorts with 'I'; names equal but for case
-// then fall back to the exact order, which puts capitals first.
-bool name_before(const Symbol* a, const Symbol* b) {
-  const int folded = compare_folded(a->name, b->name);
-  if (folded != 0) return folded < 0;
-  return a->name < b->name;
-}
-
 // Appends a new record without looking for one of the same name.
 SymbolEntry* add_entry(std::string_view name) {
   char* text = static_cast<char*>(arena_allocate(&arena, name.size()));
@@ -128,11 +120,37 @@ const int* symbol_next_reference(const Symbol* symbol, const int* position) {
                                                                 : nullptr;
 }
 
+namespace {
+
+// A name case folded. Case is ignored first, so 'i' sorts with 'I', by
+// plain byte comparisons of the folded names; names equal but for case
+// then fall back to the exact order, which puts capitals first.
+struct SortKey {
+  std::string_view folded;
+  const Symbol* symbol;
+};
+
+}  // namespace
+
 std::vector<const Symbol*> symtab_sorted_by_name() {
-  std::vector<const Symbol*> order;
-  order.reserve(HASH_COUNT(symbols));
+  std::string folded;
   for (const Symbol* s = symbols; s != nullptr; s = symtab_next(s))
-    order.push_back(s);
-  std::sort(order.begin(), order.end(), name_before);
+    for (char c : s->name)
+      folded += fold_byte(c);
+  std::vector<SortKey> keys;
+  keys.reserve(HASH_COUNT(symbols));
+  size_t at = 0;
+  for (const Symbol* s = symbols; s != nullptr; s = symtab_next(s)) {
+    keys.push_back({std::string_view(folded).substr(at, s->name.size()), s});
+    at += s->name.size();
+  }
+  std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+    const int order = a.folded.compare(b.folded);
+    return order != 0 ? order < 0 : a.symbol->name < b.symbol->name;
+  });
+  std::vector<const Symbol*> order;
+  order.reserve(keys.size());
+  for (const SortKey& key : keys)
+    order.push_back(key.symbol);
   return order;
 }
