@@ -118,16 +118,16 @@ void listing_put_line(OutputFile* out, ListingRadix radix,
 // words are the finished run's; the lines are read again only to be shown.
 void listing_write_lines(OutputFile* out, SourceText source,
                          ListingRadix radix) {
-  Parser parser;
-  parser_open(&parser, source);
-  const int* words = code_words();
   const char* const end = source.data + source.size;
+  LineSkimmer skimmer{source.data, end};
+  SkimmedLine line;
+  const int* words = code_words();
   int address = 0;
-  while (parser_skim(&parser)) {
-    const std::string_view text = parser_line_text(&parser);
+  while (skimmer_read(&skimmer, &line)) {
+    const std::string_view text = line.text;
     // A short text is copied a word at a time where the source goes on.
     const bool readable = end - text.data() >= 16;
-    switch (parser_line_kind(&parser)) {
+    switch (line.kind) {
     case LINE_NONE:
       put_line(out, radix, text, NO_VALUE, NO_VALUE, false, readable);
       break;

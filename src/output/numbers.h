@@ -57,11 +57,21 @@ inline char* put_spaces(char* out, int count) {
 }
 
 // Right-aligned in width columns, as "%*d" writes a value of 0 or more. A
-// value below 100000 in five columns, the listing's commonest number: all
-// five digits two at a time, then the leading zeros blanked.
+// value below 100000 in five columns, the listing's commonest number, or
+// in the four of a cross-reference: all the digits two at a time, then
+// the leading zeros blanked.
 inline char* put_decimal(char* out, int value, int width) {
   unsigned rest = static_cast<unsigned>(value);
-  if (width != 5 || rest >= 100000) return put_decimal_any(out, value, width);
+  if (width == 4 && rest < 10000) {
+    std::memcpy(out + 2, DIGIT_PAIRS + 2 * (rest % 100), 2);
+    std::memcpy(out, DIGIT_PAIRS + 2 * (rest / 100), 2);
+    for (int i = 0; i < 3 && out[i] == '0'; ++i)
+      out[i] = ' ';
+    return out + 4;
+  }
+  // Five digits fill four columns and more alike.
+  const bool five = width == 5 || (width == 4 && rest >= 10000);
+  if (!five || rest >= 100000) return put_decimal_any(out, value, width);
   std::memcpy(out + 3, DIGIT_PAIRS + 2 * (rest % 100), 2);
   rest /= 100;
   std::memcpy(out + 1, DIGIT_PAIRS + 2 * (rest % 100), 2);

@@ -301,47 +301,62 @@ bool parser_advance(Parser* parser) {
 
 // The kind is the first byte of the cleaned text: the first that is not a
 // blank, unless a comment or a byte 0 ends the text before it.
-void skim_kind(Parser* parser) {
-  const std::string_view raw = parser->raw_line;
-  size_t first = 0;
-  while (first < raw.size() && class_of(raw[first]) == BLANK)
-    ++first;
-  const char c = first < raw.size() ? raw[first] : '\0';
-  const bool comment =
-      c == '/' && first + 1 < raw.size() && raw[first + 1] == '/';
-  parser->kind = (c == '\0' || comment) ? LINE_NONE
-                 : c == '('             ? LINE_LABEL
-                 : c == '@'             ? LINE_A
-                                        : LINE_C;
-  parser->raw_line = cut_at_nul(raw, first);
+namespace {
+
+// The kind is the first byte of the cleaned text: the first that is not a
+// blank, unless a comment or a byte 0 ends the text before it.
+LineKind kind_at(const char* first, const char* text_end) {
+  const char c = first < text_end ? *first : '\0';
+  const bool comment = c == '/' && first + 1 < text_end && first[1] == '/';
+  return (c == '\0' || comment) ? LINE_NONE
+         : c == '('             ? LINE_LABEL
+         : c == '@'             ? LINE_A
+                                : LINE_C;
 }
+
+// A line that holds a byte 0, which ends its text but not the line.
+void skim_line_with_nul(LineSkimmer* skimmer, const char* first,
+                        SkimmedLine* line) {
+  const char* const start = skimmer->next;
+  const void* lf = std::memchr(first, '\n', skimmer->end - first);
+  const char* const stop =
+      lf != nullptr ? static_cast<const char*>(lf) : skimmer->end;
+  skimmer->next = stop + (lf != nullptr);
+  const std::string_view raw =
+      trim_line_end(std::string_view(start, stop - start), lf != nullptr);
+  line->kind = kind_at(first, raw.data() + raw.size());
+  line->text = cut_at_nul(raw, static_cast<size_t>(first - start));
+}
+
+}  // namespace
 
 // A line without a byte 0 is read in one pass, eight bytes at a time:
 // the indent, then the line end.
-bool parser_skim(Parser* parser) {
-  const char* const start = parser->next;
-  const char* const end = parser->end;
+bool skimmer_read(LineSkimmer* skimmer, SkimmedLine* line) {
+  const char* const start = skimmer->next;
+  const char* const end = skimmer->end;
   if (start >= end) return false;
-  const char* first = skip_blanks(start, end);
+  const char* const first = skip_blanks(start, end);
   const char* const stop = feed_or_nul(first, end);
   const bool feed = stop < end && *stop == '\n';
-  if (stop < end && !feed) {  // a byte 0 ends the text, not the line
-    next_line(parser);
-    skim_kind(parser);
+  if (stop < end && !feed) {
+    skim_line_with_nul(skimmer, first, line);
     return true;
   }
-  parser->next = stop + feed;
+  skimmer->next = stop + feed;
+  line->text = trim_line_end(std::string_view(start, stop - start), feed);
+  line->kind = kind_at(first, line->text.data() + line->text.size());
+  return true;
+}
+
+bool parser_skim(Parser* parser) {
+  LineSkimmer skimmer{parser->next, parser->end};
+  SkimmedLine line;
+  if (!skimmer_read(&skimmer, &line)) return false;
+  parser->next = skimmer.next;
   parser->line_number += 1;
-  const std::string_view raw =
-      trim_line_end(std::string_view(start, stop - start), feed);
-  parser->raw_line = raw;
-  const char c = first < raw.data() + raw.size() ? *first : '\0';
-  const bool comment =
-      c == '/' && first + 1 < raw.data() + raw.size() && first[1] == '/';
-  parser->kind = (c == '\0' || comment) ? LINE_NONE
-                 : c == '('             ? LINE_LABEL
-                 : c == '@'             ? LINE_A
-                                        : LINE_C;
+  parser->raw_line = line.text;
+  parser->kind = line.kind;
   return true;
 }
 

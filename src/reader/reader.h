@@ -133,6 +133,22 @@ void scanner_take_place(LineScanner* scanner, const Parser& parser);
 // Packs up to 8 bytes as the scanner packs a token's words.
 uint64_t pack_bytes(const char* bytes, size_t count);
 
+// The lines of a source as a reader that only shows them reads them, its
+// place held in locals of its own: each line's text, as parser_skim
+// gives it, and its kind.
+struct LineSkimmer {
+  const char* next;
+  const char* end;
+};
+
+struct SkimmedLine {
+  std::string_view text;
+  LineKind kind;
+};
+
+// The next line, as parser_skim reads it; false at the end.
+bool skimmer_read(LineSkimmer* skimmer, SkimmedLine* line);
+
 // Reads the next line only as far as showing it takes: its text and its
 // kind, without its fields or its cleaned text; false at the end.
 bool parser_skim(Parser* parser);

@@ -126,25 +126,41 @@ namespace {
 // plain byte comparisons of the folded names; names equal but for case
 // then fall back to the exact order, which puts capitals first.
 struct SortKey {
+  uint64_t prefix;  // the first eight folded bytes, ordered as a number
   std::string_view folded;
   const Symbol* symbol;
 };
 
+uint64_t prefix_of(std::string_view folded) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 8; ++i)
+    prefix = prefix << 8 |
+             (i < folded.size() ? static_cast<unsigned char>(folded[i]) : 0);
+  return prefix;
+}
+
 }  // namespace
 
 std::vector<const Symbol*> symtab_sorted_by_name() {
-  std::string folded;
+  size_t bytes = 0;
+  for (const Symbol* s = symbols; s != nullptr; s = symtab_next(s))
+    bytes += s->name.size();
+  std::string folded(bytes, '\0');
+  char* place = folded.data();
   for (const Symbol* s = symbols; s != nullptr; s = symtab_next(s))
     for (char c : s->name)
-      folded += fold_byte(c);
+      *place++ = fold_byte(c);
   std::vector<SortKey> keys;
   keys.reserve(HASH_COUNT(symbols));
   size_t at = 0;
   for (const Symbol* s = symbols; s != nullptr; s = symtab_next(s)) {
-    keys.push_back({std::string_view(folded).substr(at, s->name.size()), s});
+    const std::string_view name =
+        std::string_view(folded).substr(at, s->name.size());
+    keys.push_back({prefix_of(name), name, s});
     at += s->name.size();
   }
   std::sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
     const int order = a.folded.compare(b.folded);
     return order != 0 ? order < 0 : a.symbol->name < b.symbol->name;
   });
