@@ -3,6 +3,9 @@
 #include "reader/words.h"
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -12,6 +15,7 @@
 namespace {
 
 constexpr size_t READ_CHUNK = 1 << 16;
+constexpr size_t MAPPED_ROOM = 1 << 20;
 
 // A regular file is read into room of its own size at once; anything else
 // (a pipe, a terminal) in chunks, as long as it goes on.
@@ -257,12 +261,40 @@ bool next_line(Parser* parser) {
   return true;
 }
 
+// Room for a large file is mapped with all its pages made at once, which
+// costs less than making each as it is first written.
+void make_room(SourceBytes* bytes, size_t room) {
+#ifdef MAP_POPULATE
+  if (room >= MAPPED_ROOM) {
+    void* pages = mmap(nullptr, room, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (pages != MAP_FAILED) {
+      bytes->data.reset(static_cast<char*>(pages));
+      bytes->data.get_deleter().mapped = room;
+      return;
+    }
+  }
+#endif
+  bytes->data.reset(new char[room]);
+  bytes->data.get_deleter().mapped = 0;
+}
+
 }  // namespace
+
+void SourceRoomFree::operator()(char* room) const {
+#ifdef MAP_POPULATE
+  if (mapped != 0) {
+    munmap(room, mapped);
+    return;
+  }
+#endif
+  delete[] room;
+}
 
 // The room is not cleared first: every byte of it that is kept was read.
 int source_read(FILE* file, SourceBytes* bytes) {
   size_t room = std::max(expected_size(file) + 1, READ_CHUNK);  // and the end
-  bytes->data.reset(new char[room]);
+  make_room(bytes, room);
   bytes->size = 0;
   for (;;) {
     errno = 0;
@@ -273,9 +305,11 @@ int source_read(FILE* file, SourceBytes* bytes) {
     if (std::ferror(file)) return errno != 0 ? errno : EIO;
     if (got < want) return 0;
     // A file that grew, or one of no known size: twice the room.
-    std::unique_ptr<char[]> larger(new char[2 * room]);
-    std::memcpy(larger.get(), bytes->data.get(), bytes->size);
-    bytes->data = std::move(larger);
+    SourceBytes larger;
+    make_room(&larger, 2 * room);
+    std::memcpy(larger.data.get(), bytes->data.get(), bytes->size);
+    larger.size = bytes->size;
+    *bytes = std::move(larger);
     room *= 2;
   }
 }

@@ -39,9 +39,15 @@ inline SourceText source_text(std::string_view bytes) {
   return SourceText{bytes.data(), bytes.size()};
 }
 
+// Gives back the room of a source's bytes: mapped pages, or an array.
+struct SourceRoomFree {
+  size_t mapped = 0;  // bytes mapped, or 0 for an array
+  void operator()(char* room) const;
+};
+
 // Bytes read from a file, held while they are read.
 struct SourceBytes {
-  std::unique_ptr<char[]> data;
+  std::unique_ptr<char[], SourceRoomFree> data;
   size_t size = 0;
 };
 
