@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+
 namespace {
 
 TEST(Text, EditDistanceWithinALimit) {
@@ -85,6 +89,22 @@ TEST(Text, InvalidUtf8BecomesTheReplacementCharacter) {
   for (const auto& c : CASES) {
     SCOPED_TRACE(escape_bytes(c.text));
     EXPECT_EQ(valid_utf8(c.text), c.valid);
+  }
+}
+
+// Numbers are written as printf's "%lld" writes them, at every number of
+// digits and at both ends of the range.
+TEST(Text, AppendsNumbersAsPrintfDoes) {
+  const int64_t CASES[] = {
+      0,   7,       10,    99,        100,       12345,          -1,
+      -10, -987654, 65536, INT64_MAX, INT64_MIN, 1000000000000LL};
+  for (int64_t value : CASES) {
+    std::string text = "x";
+    append_number(&text, value);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "x%lld",
+                  static_cast<long long>(value));
+    EXPECT_EQ(text, expected);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "core/core.h"
 
+#include <cstring>
+
 #include "common/text.h"
 #include "core/core_internal.h"
 #include "machine/machine.h"
@@ -24,28 +26,65 @@ std::string quoted(std::string_view text, bool escaped) {
   return out;
 }
 
-// Messages are put together piece by piece, in place: a run may show
-// many of them.
-struct Message {
-  std::string* text;
-  bool escaped;
+// Messages are put together piece by piece in a buffer of their own, and
+// appended whole: a run may show many of them, and a piece whose length
+// is known as the program is compiled is copied without a call.
+class Message {
+ public:
+  Message(std::string* text, bool escaped) : text_(text), escaped_(escaped) {}
+  Message(const Message&) = delete;
+  Message& operator=(const Message&) = delete;
+  ~Message() { flush(); }
+
+  template <size_t N>
+  Message& operator<<(const char (&literal)[N]) {
+    put(literal, N - 1);
+    return *this;
+  }
   Message& operator<<(std::string_view piece) {
-    text->append(piece);
+    put(piece.data(), piece.size());
     return *this;
   }
   Message& operator<<(int64_t number) {
-    append_number(text, number);
+    if (NUMBER_ROOM > sizeof buffer_ - used_) flush();
+    used_ = static_cast<size_t>(put_number(buffer_ + used_, number) - buffer_);
     return *this;
   }
   Message& quote(std::string_view name) {
-    put_quoted(text, name, escaped);
-    return *this;
+    if (escaped_) {
+      flush();
+      put_quoted(text_, name, true);
+      return *this;
+    }
+    return *this << "\"" << name << "\"";
   }
+
+ private:
+  void put(const char* data, size_t size) {
+    if (size > sizeof buffer_ - used_) {
+      flush();
+      if (size > sizeof buffer_) {
+        text_->append(data, size);
+        return;
+      }
+    }
+    std::memcpy(buffer_ + used_, data, size);
+    used_ += size;
+  }
+  void flush() {
+    text_->append(buffer_, used_);
+    used_ = 0;
+  }
+
+  std::string* text_;
+  bool escaped_;
+  size_t used_ = 0;
+  char buffer_[192];
 };
 
 const char* const FIELD_NAMES[] = {"dest", "comp", "jump"};
 
-void error_message(Message m, const Diagnostic& d, std::string_view subject) {
+void error_message(Message& m, const Diagnostic& d, std::string_view subject) {
   switch (d.code) {
   case CODE_MISSING_ARGUMENT:
     m << "@ command missing argument";
@@ -72,27 +111,34 @@ void error_message(Message m, const Diagnostic& d, std::string_view subject) {
 }
 
 // A value past 65535 loses its high bits: the word says what is left.
-void bit_15_message(Message* m, const Symbol* s, std::string_view name) {
+void bit_15_message(Message& m, const Symbol* s, std::string_view name) {
   const bool label = s != nullptr && s->kind == SYMBOL_LABEL;
   const int value = s != nullptr ? s->value : 0;
-  *m << (label ? "the label " : "the variable ");
-  m->quote(name) << (label ? " is at ROM address " : " is at RAM ") << value;
-  if ((value & WORD_BIT_15) == 0)
-    *m << ", which does not fit in 15 bits: this word is @"
-       << (value & WORD_MASK);
+  if (label)
+    m << "the label ";
   else
-    *m << ", so this word has bit 15 set and runs as a compute instruction";
+    m << "the variable ";
+  m.quote(name);
+  if (label)
+    m << " is at ROM address " << value;
+  else
+    m << " is at RAM " << value;
+  if ((value & WORD_BIT_15) == 0)
+    m << ", which does not fit in 15 bits: this word is @"
+      << (value & WORD_MASK);
+  else
+    m << ", so this word has bit 15 set and runs as a compute instruction";
 }
 
-void screen_message(Message* m, const Symbol* s, std::string_view name) {
+void screen_message(Message& m, const Symbol* s, std::string_view name) {
   const int count = ram_next() - SCREEN_ADDRESS;
-  m->quote(name) << " is a variable at RAM " << (s != nullptr ? s->value : 0)
-                 << ", in screen memory, and " << count
-                 << (count == 1 ? " variable lies" : " variables lie")
-                 << " from there on";
+  m.quote(name) << " is a variable at RAM " << (s != nullptr ? s->value : 0)
+                << ", in screen memory, and " << count
+                << (count == 1 ? " variable lies" : " variables lie")
+                << " from there on";
 }
 
-void warning_message(Message m, const Diagnostic& d) {
+void warning_message(Message& m, const Diagnostic& d) {
   const Symbol* s = warning_symbols(d).subject;
   const std::string_view subject =
       s != nullptr ? std::string_view(s->name) : std::string_view();
@@ -113,10 +159,10 @@ void warning_message(Message m, const Diagnostic& d) {
       << ", is the first that does not fit";
     break;
   case CODE_BIT_15:
-    bit_15_message(&m, s, subject);
+    bit_15_message(m, s, subject);
     break;
   case CODE_SCREEN_VARIABLE:
-    screen_message(&m, s, subject);
+    screen_message(m, s, subject);
     break;
   case CODE_UNNAMEABLE_LABEL:
     m << "no @ line can name the label ";
@@ -152,9 +198,11 @@ void append_diagnostic_message(std::string* out, const Diagnostic& d,
   } else if (d.code == CODE_WERROR) {
     out->append("warnings are treated as errors (--werror)");
   } else if (diagnostic_severity(d.code) == SEVERITY_WARNING) {
-    warning_message(Message{out, escaped}, d);
+    Message m(out, escaped);
+    warning_message(m, d);
   } else {
-    error_message(Message{out, escaped}, d, diagnostic_subject(d, line));
+    Message m(out, escaped);
+    error_message(m, d, diagnostic_subject(d, line));
   }
 }
 

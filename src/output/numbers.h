@@ -10,20 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/text.h"
+
 // Longest formatted column: a separator and ten digits of an int.
 constexpr size_t COLUMN_ROOM = 16;
-
-constexpr char DIGIT_PAIRS[] =
-    "00010203040506070809"
-    "10111213141516171819"
-    "20212223242526272829"
-    "30313233343536373839"
-    "40414243444546474849"
-    "50515253545556575859"
-    "60616263646566676869"
-    "70717273747576777879"
-    "80818283848586878889"
-    "90919293949596979899";
 
 // The two hex digits of each byte.
 struct HexPairs {

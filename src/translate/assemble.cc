@@ -5,7 +5,10 @@
 
 namespace {
 
-int current_address = 0;
+// The address of the next word: the size of the code buffer.
+int current_address() {
+  return static_cast<int>(code_buffer.size);
+}
 // A copy, not a pointer: the pass reads it on every line.
 PassOptions options{};
 std::vector<Diagnostic> errors;
@@ -65,7 +68,7 @@ int parse_constant(std::string_view text) {
 template <typename PlaceOfUse>
 void record_use(Symbol* symbol, int value, PlaceOfUse place_of_use) {
   if (value > MAX_CONSTANT && !options.every_use)
-    record_known_use(current_address, symbol);
+    record_known_use(current_address(), symbol);
   const bool first = symbol->first_line == 0;
   if (!first && !options.use_places) return;
   const SourcePlace place = place_of_use();
@@ -73,7 +76,7 @@ void record_use(Symbol* symbol, int value, PlaceOfUse place_of_use) {
     symbol->first_line = place.line;
     if (symbol->kind != SYMBOL_PREDEFINED) symbol->definition = place;
   }
-  if (options.use_places) record_use_place(symbol, current_address, place);
+  if (options.use_places) record_use_place(symbol, current_address(), place);
 }
 
 // Only the uses that resolution has to patch are kept, unless the run's
@@ -84,9 +87,9 @@ int use_symbol(Symbol* symbol, PlaceOfUse place_of_use) {
   const int value = symbol->value;
   if (value == NO_VALUE) {
     run_count(&run_counters()->forward_refs);
-    symbol_add_reference(symbol, current_address);
+    symbol_add_reference(symbol, current_address());
   } else if (options.every_use) {
-    symbol_add_reference(symbol, current_address);
+    symbol_add_reference(symbol, current_address());
   }
   if (options.record) record_use(symbol, value, place_of_use);
   return value;
@@ -139,7 +142,7 @@ int c_word(const Parser* parser) {
 }
 
 void define_label_at(Symbol* symbol, const SourcePlace& place) {
-  symbol->value = current_address;
+  symbol->value = current_address();
   symbol->kind = SYMBOL_LABEL;
   symbol->definition = place;
   if (symbol->first_line == 0) symbol->first_line = place.line;
@@ -163,19 +166,19 @@ void define_label(const Parser* parser) {
 }
 
 // Called after the line is handled, so a word's address is one below
-// current_address.
+// the current address.
 void record_line(const Parser* parser, LineKind kind, bool failed) {
   switch (kind) {
   case LINE_NONE:
   case LINE_LABEL:
-    record_gap(parser_line_number(parser), current_address);
+    record_gap(parser_line_number(parser), current_address());
     break;
   case LINE_A:
     record_address_word();
     break;
   case LINE_C:
     record_compute_word(!failed && !parser_jump(parser).empty(),
-                        current_address - 1);
+                        current_address() - 1);
     break;
   }
 }
@@ -188,11 +191,9 @@ void handle_line(const Parser* parser) {
     break;
   case LINE_A:
     code_append(a_word(parser));
-    current_address += 1;
     break;
   case LINE_C:
     code_append(c_word(parser));
-    current_address += 1;
     break;
   case LINE_LABEL:
     define_label(parser);
@@ -220,7 +221,6 @@ bool translate_scanned_address(const ScannedLine& line, int64_t line_number) {
     });
   }
   code_append(value);
-  current_address += 1;
   if (options.record) record_address_word();
   return true;
 }
@@ -230,10 +230,9 @@ bool translate_scanned_compute(const ScannedLine& line) {
   const int word = compute_cached_word(line.packed);
   if (word < 0) return false;
   code_append(word);
-  current_address += 1;
   // A valid jump field that is not empty has bits that are not 0.
   if (options.record)
-    record_compute_word(word_jump(word) != 0, current_address - 1);
+    record_compute_word(word_jump(word) != 0, current_address() - 1);
   return true;
 }
 
@@ -245,7 +244,7 @@ bool translate_scanned_label(const ScannedLine& line, int64_t line_number) {
   define_label_at(symbol,
                   SourcePlace{line_number, line.column,
                               line.column + static_cast<int64_t>(line.length)});
-  if (options.record) record_gap(line_number, current_address);
+  if (options.record) record_gap(line_number, current_address());
   return true;
 }
 
@@ -258,7 +257,7 @@ bool translate_scanned(const ScannedLine& line, int64_t line_number) {
   case LINE_LABEL:
     return translate_scanned_label(line, line_number);
   default:
-    if (options.record) record_gap(line_number, current_address);
+    if (options.record) record_gap(line_number, current_address());
     return true;
   }
 }
@@ -295,7 +294,6 @@ void translate_reset() {
   compute_cache_reset();
   resolve_reset();
   pass_record_reset();
-  current_address = 0;
   errors.clear();
   errors.shrink_to_fit();
   errors_found = 0;
@@ -309,7 +307,6 @@ void translate_reset() {
   Parser parser;
   parser_open(&parser, text);
   LineScanner scanner = scanner_at(&parser);
-  current_address = 0;
   name_cache_reset();
   if (pass_options.record) record_begin();
   // A run that wants each use's place reads every line with the parser.
