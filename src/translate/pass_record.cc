@@ -44,11 +44,12 @@ int64_t word_line(size_t address) {
 
 // Only lines without an instruction cost anything: each word's line is its
 // address plus the offset of the last step at or before it, and such a
-// line moves the offset for the words after it.
+// line moves the offset for the words after it. record_begin made the
+// first step.
 void record_gap(int64_t line, int next_address) {
   const int64_t offset = line + 1 - next_address;
   std::vector<LineStep>& steps = record.line_steps;
-  if (!steps.empty() && steps.back().address == next_address)
+  if (steps.back().address == next_address)
     steps.back().offset = offset;
   else
     steps.push_back({next_address, offset});
