@@ -151,3 +151,10 @@ if command -v valgrind >/dev/null; then
   done
   instructions "-q --warn --diagnostics=gnu" "$tolvar" -q --warn --diagnostics=gnu "p$first.asm"
 fi
+
+# The browser module in a worker thread of Node against the native -q
+# --warn, when the browser build is there (scripts/build-web.sh).
+if [ -f "$top/build-web/tolvar.mjs" ] && command -v node >/dev/null; then
+  echo
+  node "$top/web/bench.mjs" "$top/build-web/tolvar.mjs" "$tolvar" "p$first.asm" "$rounds"
+fi
