@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/arena.h"
@@ -22,8 +23,10 @@ struct SymbolEntry : Symbol {
 
 // The key points into the entry's own name: entries never move once added.
 SymbolEntry* symbols = nullptr;
-// The entries, their names and their lists of references.
+// The entries, their names and their lists of references, but for lists
+// longer than this.
 Arena arena;
+constexpr uint32_t ARENA_REFERENCES = 1024;
 
 SymbolEntry* find_entry(std::string_view name) {
   SymbolEntry* entry = nullptr;
@@ -51,12 +54,24 @@ SymbolEntry* add_entry(std::string_view name) {
 }
 
 // Twice the room, in the arena: the old room is given back with the rest.
+// A long list (the uses of SP, say) is grown in place by the allocator
+// instead, which leaves no old room behind.
+bool on_heap(const References& references) {
+  return references.room > ARENA_REFERENCES;
+}
+
 void grow_references(References* references) {
   const uint32_t room = references->room == 0 ? 4 : 2 * references->room;
   if (room <= references->room) out_of_memory();
-  int* addresses =
-      static_cast<int*>(arena_allocate(&arena, room * sizeof(int)));
-  if (references->count != 0)
+  int* addresses = nullptr;
+  if (room <= ARENA_REFERENCES) {
+    addresses = static_cast<int*>(arena_allocate(&arena, room * sizeof(int)));
+  } else {
+    void* old = on_heap(*references) ? references->addresses : nullptr;
+    addresses = static_cast<int*>(std::realloc(old, room * sizeof(int)));
+    if (addresses == nullptr) out_of_memory();
+  }
+  if (references->count != 0 && !on_heap(*references))
     std::memcpy(addresses, references->addresses,
                 references->count * sizeof(int));
   references->addresses = addresses;
@@ -70,6 +85,7 @@ void symtab_reset() {
   SymbolEntry* next;
   HASH_ITER(hh, symbols, entry, next) {
     HASH_DEL(symbols, entry);
+    if (on_heap(entry->references)) std::free(entry->references.addresses);
   }
   arena_release(&arena);
 }
