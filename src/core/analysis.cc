@@ -59,7 +59,10 @@ void cut_at_limit(size_t limit) {
 
 void find_warnings(bool columns, std::vector<Diagnostic>* warnings) {
   warnings_find(source, columns, warnings);
-  if (columns)
+  // Found in line order; only findings on one line may want their columns
+  // put in order.
+  if (columns &&
+      !std::is_sorted(warnings->begin(), warnings->end(), diagnostic_before))
     std::stable_sort(warnings->begin(), warnings->end(), diagnostic_before);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "common/words.h"
 
 namespace {
 
@@ -43,15 +44,6 @@ size_t line_end(const Document& document, size_t line) {
   return end;
 }
 
-// The high bit of each byte of word that is c, and of no other: exact,
-// with no borrow from one byte into the next.
-uint64_t byte_mask(uint64_t word, char c) {
-  constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
-  const uint64_t x =
-      word ^ (0x0101010101010101ull * static_cast<unsigned char>(c));
-  return ~(((x & LOW7) + LOW7) | x | LOW7);
-}
-
 bool has_lone_cr(const std::string& text) {
   for (const char *p = text.data(), *end = p + text.size();;) {
     const void* cr = std::memchr(p, '\r', static_cast<size_t>(end - p));
@@ -74,11 +66,10 @@ void document_index(Document* document) {
   starts.push_back(0);
   size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    for (uint64_t feeds = byte_mask(word, '\n'); feeds != 0; feeds &= feeds - 1)
-      starts.push_back(static_cast<uint32_t>(
-          i + static_cast<size_t>(__builtin_ctzll(feeds)) / 8 + 1));
+    const uint64_t word = load_word(text.data() + i);
+    for (uint64_t feeds = bytes_equal(word, '\n'); feeds != 0;
+         feeds &= feeds - 1)
+      starts.push_back(static_cast<uint32_t>(i + first_flagged(feeds) + 1));
   }
   for (; i < text.size(); ++i)
     if (text[i] == '\n') starts.push_back(static_cast<uint32_t>(i + 1));
@@ -235,11 +226,22 @@ void append_escaped_utf8(std::string* out, std::string_view text) {
   out->append(text.data() + run, text.size() - run);
 }
 
+// Whether none of the eight bytes of word needs escaping or checking.
+bool plain_word(uint64_t word) {
+  const uint64_t controls = (word - ONES * 0x20) & ~word & HIGHS;
+  return (controls | (word & HIGHS) | bytes_equal(word, '"') |
+          bytes_equal(word, '\\')) == 0;
+}
+
+// Plain text, most of every message, is passed over a word at a time.
 void append_json_string(std::string* out, std::string_view text) {
   std::string valid;
   *out += '"';
   size_t run = 0;  // where the bytes not yet appended begin
   for (size_t i = 0; i < text.size(); ++i) {
+    while (i + 8 <= text.size() && plain_word(load_word(text.data() + i)))
+      i += 8;
+    if (i == text.size()) break;
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (!SPECIAL.byte[c]) continue;
     if (c >= 0x80) {

@@ -38,7 +38,11 @@ struct Transport {
   bool ended = false;
   size_t saved_at = std::string::npos;  // where the last body's 0 stands
   char saved = 0;                       // and what it stands over
+  size_t padding = 0;  // bytes 0 put after what was read, for the body
 };
+
+// Bytes after a body's ending 0 that may be read a word at a time.
+constexpr size_t BODY_SLACK = 8;
 
 enum TransportResult {
   MESSAGE_TAKEN = 0,
@@ -46,8 +50,9 @@ enum TransportResult {
   MESSAGE_TOO_LONG = 2,
 };
 
-// Takes the next message's body, in place, ended by a byte 0; it stays
-// valid and may be changed until the next call. A header block without a
+// Takes the next message's body, in place, ended by a byte 0 and then
+// BODY_SLACK more bytes that may be read; it stays valid and may be
+// changed until the next call. A header block without a
 // valid length is skipped with a line on the log.
 TransportResult transport_next(Transport* transport, char** body, size_t* size);
 

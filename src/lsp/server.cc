@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/words.h"
 #include "core/core.h"
 #include "lsp/lsp_internal.h"
 
@@ -14,6 +15,87 @@
 #else
 #include <unistd.h>
 #endif
+
+// A message's body as RapidJSON reads it in place, but for the run of a
+// string, which is read here a word at a time with its common escapes
+// taken in stride: a document's text is most of every message that
+// changes one, with an escape on every line, where RapidJSON's own reading
+// starts again byte by byte. The transport leaves BODY_SLACK bytes after
+// the body's 0, so a word may be read past the end of the string.
+struct BodyStream : rapidjson::InsituStringStream {
+  explicit BodyStream(char* body) : rapidjson::InsituStringStream(body) {}
+};
+
+namespace {
+
+// What an escape's second byte stands for, or 0 for one left to
+// RapidJSON (\u and the invalid).
+char unescaped(char c) {
+  switch (c) {
+  case 'n':
+    return '\n';
+  case 't':
+    return '\t';
+  case 'r':
+    return '\r';
+  case '"':
+  case '\\':
+  case '/':
+    return c;
+  case 'b':
+    return '\b';
+  case 'f':
+    return '\f';
+  default:
+    return 0;
+  }
+}
+
+// 0x80 in the first byte of word that ends a string's run (a quote, a
+// backslash, a byte below 0x20), and perhaps in bytes after it.
+uint64_t run_ends(uint64_t word) {
+  const uint64_t controls = (word - ONES * 0x20) & ~word & HIGHS;
+  return controls | bytes_equal(word, '"') | bytes_equal(word, '\\');
+}
+
+// Copies the string's bytes from *src down to *dst until its closing
+// quote, a byte below 0x20 or an escape it does not take. The copy never
+// passes the reading: a word is read whole before it is written, and once
+// the copy is a word behind, the word read is written whole too.
+void copy_string_run(char** src, char** dst) {
+  char* from = *src;
+  char* to = *dst;
+  for (;;) {
+    const uint64_t word = load_word(from);
+    const uint64_t ends = run_ends(word);
+    const size_t plain = ends == 0 ? 8 : first_flagged(ends);
+    if (from - to >= 8)
+      std::memcpy(to, from, 8);
+    else if (from != to)
+      std::memmove(to, from, plain);
+    from += plain;
+    to += plain;
+    if (ends == 0) continue;
+    const char meant = *from == '\\' ? unescaped(from[1]) : 0;
+    if (meant == 0) break;
+    *to++ = meant;
+    from += 2;
+  }
+  *src = from;
+  *dst = to;
+}
+
+}  // namespace
+
+namespace rapidjson {
+template <>
+template <>
+inline void GenericReader<UTF8<>, UTF8<>, JsonAllocator>::
+    ScanCopyUnescapedString<BodyStream, BodyStream>(BodyStream& is,
+                                                    BodyStream& os) {
+  copy_string_run(&is.src_, &os.dst_);
+}
+}  // namespace rapidjson
 
 namespace {
 
@@ -383,7 +465,8 @@ bool is_change(const JsonDocument& message) {
 // and is copied once, into the document.
 void handle(char* body, Handled* handled) {
   JsonDocument message;
-  message.ParseInsitu(body);
+  BodyStream stream(body);
+  message.ParseStream<rapidjson::kParseInsituFlag>(stream);
   if (message.HasParseError()) {
     send_error("null", PARSE_ERROR, "the message is not JSON");
     return;

@@ -13,13 +13,16 @@ constexpr size_t READ_CHUNK = 1 << 16;
 
 // Where the header block that starts at start ends (just after its blank
 // line), or npos.
-size_t header_end(const std::string& pending, size_t start) {
+size_t header_end(std::string_view pending, size_t start) {
   const size_t end = pending.find("\r\n\r\n", start);
-  return end == std::string::npos ? end : end + 4;
+  return end == std::string_view::npos ? std::string::npos : end + 4;
 }
 
-// The byte that the last body's end was put over.
+// The byte that the last body's end was put over, and what was held
+// before the body's slack was added.
 void restore(Transport* transport) {
+  transport->pending.resize(transport->pending.size() - transport->padding);
+  transport->padding = 0;
   if (transport->saved_at == std::string::npos) return;
   if (transport->saved_at < transport->pending.size())
     transport->pending[transport->saved_at] = transport->saved;
@@ -113,9 +116,14 @@ TransportResult transport_next(Transport* transport, char** body,
       log(transport, "tolvar: a message of more than 256 MiB ends the server");
       return MESSAGE_TOO_LONG;
     }
-    transport->pending.reserve(end + length + 1);
+    transport->pending.reserve(end + length + 1 + BODY_SLACK);
     while (transport->pending.size() < end + length)
       if (!read_more(transport)) return INPUT_ENDED;
+    const size_t needed = end + length + 1 + BODY_SLACK;
+    if (transport->pending.size() < needed) {
+      transport->padding = needed - transport->pending.size();
+      transport->pending.resize(needed, '\0');
+    }
     // The body ends in a byte 0, put over the first byte of what follows
     // until the next message is taken.
     char* first = &transport->pending[end];
@@ -129,15 +137,18 @@ TransportResult transport_next(Transport* transport, char** body,
   }
 }
 
+// The bytes of the body's slack were not read: they are not looked in.
 bool transport_has_message(const Transport* transport) {
   const size_t start = transport->taken;
-  const size_t end = header_end(transport->pending, start);
+  const std::string_view read(transport->pending.data(),
+                              transport->pending.size() - transport->padding);
+  const size_t end = header_end(read, start);
   if (end == std::string::npos) return false;
   size_t length = 0;
   const std::string_view block(transport->pending.data() + start,
                                end - 4 - start);
   if (!content_length(block, &length)) return true;  // skipped without waiting
-  return transport->pending.size() >= end + length;
+  return read.size() >= end + length;
 }
 
 bool transport_send(Transport* transport, const std::string& body) {

@@ -1,6 +1,6 @@
 #include "reader/reader.h"
 
-#include "reader/words.h"
+#include "common/words.h"
 
 #include <sys/stat.h>
 #ifndef _WIN32

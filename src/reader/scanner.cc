@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "reader/reader.h"
-#include "reader/words.h"
+#include "common/words.h"
 
 // The plainest lines are read eight bytes at a time: one word finds the
 // indent, one or two the token and its end (a few more a long name), with

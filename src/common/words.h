@@ -1,9 +1,10 @@
-#ifndef READER_WORDS_H_
-#define READER_WORDS_H_
+#ifndef COMMON_WORDS_H_
+#define COMMON_WORDS_H_
 
-// Shared by the files of the reader and by nothing else: bytes taken
-// eight at a time, the first in the lowest byte of a word, and the bytes
-// of a word that are one thing or another flagged by their top bit.
+// Bytes taken eight at a time, the first in the lowest byte of a word, and
+// the bytes of a word that are one thing or another flagged by their top
+// bit: the readers of long texts (a source's lines, a message's strings)
+// find what they look for a word at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,4 +45,4 @@ inline size_t first_flagged(uint64_t flags) {
   return static_cast<unsigned>(__builtin_ctzll(flags)) >> 3;
 }
 
-#endif  // READER_WORDS_H_
+#endif  // COMMON_WORDS_H_
