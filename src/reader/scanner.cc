@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "reader/reader.h"
 #include "common/words.h"
+#include "reader/reader.h"
 
 // The plainest lines are read eight bytes at a time: one word finds the
 // indent, one or two the token and its end (a few more a long name), with
