@@ -6,6 +6,10 @@
 #include "common/text.h"
 #include "common/words.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The code units of the character text begins with, and its bytes: a
@@ -57,14 +61,25 @@ bool has_lone_cr(const std::string& text) {
 
 // A lone CR ends a line for LSP only, so without one, which is nearly
 // always, the two tables of line starts are the same. The line feeds are
-// found eight bytes at a time: each is a bit of a mask, taken lowest
-// first.
+// found sixteen bytes at a time where the processor has SSE2, eight
+// elsewhere: each is a bit of a mask, taken lowest first.
 void document_index(Document* document) {
   const std::string& text = document->text;
   std::vector<uint32_t> starts;  // local, so that its end stays in a register
   starts.reserve(text.size() / 8 + 1);
   starts.push_back(0);
   size_t i = 0;
+#ifdef __SSE2__
+  const __m128i feed = _mm_set1_epi8('\n');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    for (unsigned feeds = static_cast<unsigned>(
+             _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+         feeds != 0; feeds &= feeds - 1)
+      starts.push_back(static_cast<uint32_t>(i + __builtin_ctz(feeds) + 1));
+  }
+#endif
   for (; i + 8 <= text.size(); i += 8) {
     const uint64_t word = load_word(text.data() + i);
     for (uint64_t feeds = bytes_equal(word, '\n'); feeds != 0;
@@ -84,15 +99,26 @@ void document_index(Document* document) {
 }
 
 // Most lines are ASCII, where a character is a byte in either counting.
+namespace {
+
+// Where the ASCII bytes from from on end, at to at most: eight at a time.
+size_t ascii_end(std::string_view text, size_t from, size_t to) {
+  while (from + 8 <= to && (load_word(text.data() + from) & HIGHS) == 0)
+    from += 8;
+  while (from < to && static_cast<unsigned char>(text[from]) < 0x80)
+    ++from;
+  return from;
+}
+
+}  // namespace
+
 Position document_position(const Document& document, size_t offset,
                            Encoding encoding) {
   offset = std::min(offset, document.text.size());
   const size_t line = line_of(lsp_starts(document), offset);
   const size_t start = lsp_starts(document)[line];
   const std::string_view text(document.text);
-  size_t ascii = start;
-  while (ascii < offset && static_cast<unsigned char>(text[ascii]) < 0x80)
-    ++ascii;
+  const size_t ascii = ascii_end(text, start, offset);
   int64_t character = static_cast<int64_t>(ascii - start);
   for (size_t i = ascii; i < offset;) {
     int64_t units;
@@ -114,7 +140,10 @@ void document_range(const Document& document, size_t from, size_t to,
   }
   const std::string_view text(document.text);
   *end = *start;
-  for (size_t i = from; i < to;) {
+  // ASCII bytes are one unit each in every encoding.
+  const size_t ascii = ascii_end(text, from, to);
+  end->character += static_cast<int64_t>(ascii - from);
+  for (size_t i = ascii; i < to;) {
     int64_t units;
     i += character_bytes(text.substr(i), encoding, &units);
     end->character += units;

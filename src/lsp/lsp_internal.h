@@ -41,8 +41,8 @@ struct Transport {
   size_t padding = 0;  // bytes 0 put after what was read, for the body
 };
 
-// Bytes after a body's ending 0 that may be read a word at a time.
-constexpr size_t BODY_SLACK = 8;
+// Bytes after a body's ending 0 that may be read, sixteen at a time.
+constexpr size_t BODY_SLACK = 16;
 
 enum TransportResult {
   MESSAGE_TAKEN = 0,

@@ -7,6 +7,10 @@
 
 #include "common/words.h"
 #include "core/core.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include "lsp/lsp_internal.h"
 
 #ifdef _WIN32
@@ -21,7 +25,7 @@
 // taken in stride: a document's text is most of every message that
 // changes one, with an escape on every line, where RapidJSON's own reading
 // starts again byte by byte. The transport leaves BODY_SLACK bytes after
-// the body's 0, so a word may be read past the end of the string.
+// the body's 0, so a step may be read past the end of the string.
 struct BodyStream : rapidjson::InsituStringStream {
   explicit BodyStream(char* body) : rapidjson::InsituStringStream(body) {}
 };
@@ -51,31 +55,50 @@ char unescaped(char c) {
   }
 }
 
-// 0x80 in the first byte of word that ends a string's run (a quote, a
-// backslash, a byte below 0x20), and perhaps in bytes after it.
-uint64_t run_ends(uint64_t word) {
-  const uint64_t controls = (word - ONES * 0x20) & ~word & HIGHS;
-  return controls | bytes_equal(word, '"') | bytes_equal(word, '\\');
+// How many of the RUN_STEP bytes at from are before the first that ends a
+// string's run (a quote, a backslash, a byte below 0x20): RUN_STEP when
+// none does. Sixteen at a time where the processor has SSE2.
+#ifdef __SSE2__
+constexpr size_t RUN_STEP = 16;
+
+size_t plain_bytes(const char* from) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i below = _mm_set1_epi8(0x1F);
+  const __m128i ends =
+      _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                   _mm_cmpeq_epi8(_mm_max_epu8(bytes, below), below));
+  const unsigned flags = static_cast<unsigned>(_mm_movemask_epi8(ends));
+  return flags == 0 ? RUN_STEP : static_cast<size_t>(__builtin_ctz(flags));
 }
+#else
+constexpr size_t RUN_STEP = 8;
+
+size_t plain_bytes(const char* from) {
+  const uint64_t word = load_word(from);
+  const uint64_t ends = ((word - ONES * 0x20) & ~word & HIGHS) |
+                        bytes_equal(word, '"') | bytes_equal(word, '\\');
+  return ends == 0 ? RUN_STEP : first_flagged(ends);
+}
+#endif
+static_assert(RUN_STEP <= BODY_SLACK, "a step may be read past the body");
 
 // Copies the string's bytes from *src down to *dst until its closing
 // quote, a byte below 0x20 or an escape it does not take. The copy never
-// passes the reading: a word is read whole before it is written, and once
-// the copy is a word behind, the word read is written whole too.
+// passes the reading: a step is read whole before it is written, and once
+// the copy is a step behind, the step read is written whole too.
 void copy_string_run(char** src, char** dst) {
   char* from = *src;
   char* to = *dst;
   for (;;) {
-    const uint64_t word = load_word(from);
-    const uint64_t ends = run_ends(word);
-    const size_t plain = ends == 0 ? 8 : first_flagged(ends);
-    if (from - to >= 8)
-      std::memcpy(to, from, 8);
+    const size_t plain = plain_bytes(from);
+    if (from - to >= static_cast<ptrdiff_t>(RUN_STEP))
+      std::memcpy(to, from, RUN_STEP);
     else if (from != to)
       std::memmove(to, from, plain);
     from += plain;
     to += plain;
-    if (ends == 0) continue;
+    if (plain == RUN_STEP) continue;
     const char meant = *from == '\\' ? unescaped(from[1]) : 0;
     if (meant == 0) break;
     *to++ = meant;
