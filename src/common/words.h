@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 constexpr uint64_t ONES = 0x0101010101010101ull;
 constexpr uint64_t HIGHS = 0x8080808080808080ull;
 
@@ -43,6 +47,30 @@ inline uint64_t first_zero_or(uint64_t word, unsigned char c) {
 
 inline size_t first_flagged(uint64_t flags) {
   return static_cast<unsigned>(__builtin_ctzll(flags)) >> 3;
+}
+
+constexpr size_t FEED_BLOCK = 64;
+
+// The line feeds among the FEED_BLOCK bytes at bytes: a long text's lines
+// are counted a block at a time, and only the block that holds the line
+// looked for is walked.
+inline int feeds_in_block(const char* bytes) {
+#ifdef __SSE2__
+  const __m128i feed = _mm_set1_epi8('\n');
+  __m128i sum = _mm_setzero_si128();  // each byte counts at most four
+  for (size_t k = 0; k < FEED_BLOCK; k += 16)
+    sum = _mm_sub_epi8(
+        sum, _mm_cmpeq_epi8(
+                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k)),
+                 feed));
+  const __m128i halves = _mm_sad_epu8(sum, _mm_setzero_si128());
+  return _mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4);
+#else
+  int feeds = 0;
+  for (size_t k = 0; k < FEED_BLOCK; k += 8)
+    feeds += __builtin_popcountll(bytes_equal(load_word(bytes + k), '\n'));
+  return feeds;
+#endif
 }
 
 #endif  // COMMON_WORDS_H_

@@ -222,9 +222,16 @@ int feeds_in(uint64_t word) {
 }
 
 // Past the next *count line feeds from place, or at end when there are
-// fewer; *count is left with the feeds not found. The feeds are counted
-// eight bytes at a time, and the word that holds the last one is walked.
+// fewer; *count is left with the feeds not found. The feeds are counted a
+// block at a time, then eight bytes at a time, and the word that holds the
+// last one is walked.
 const char* skip_lines(const char* place, const char* end, int64_t* count) {
+  while (*count > 0 && end - place >= static_cast<ptrdiff_t>(FEED_BLOCK)) {
+    const int feeds = feeds_in_block(place);
+    if (feeds >= *count) break;
+    *count -= feeds;
+    place += FEED_BLOCK;
+  }
   while (*count > 0 && end - place >= 8) {
     uint64_t word;
     std::memcpy(&word, place, 8);

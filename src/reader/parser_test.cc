@@ -256,7 +256,8 @@ TEST(Parser, SkimmingAgreesWithReading) {
 }
 
 // Reading on to a line counts the lines it passes without reading them,
-// and lands where reading every line would.
+// and lands where reading every line would: every line is a target, so
+// that some end where a block of counted bytes ends.
 TEST(Parser, ReadsOnToALine) {
   std::string long_text;
   for (int i = 1; i <= 300; ++i)
@@ -264,7 +265,7 @@ TEST(Parser, ReadsOnToALine) {
   for (const std::string& text :
        {long_text, long_text + "D=A", std::string("a\nb"),
         std::string("a\nb\n"), std::string(""), std::string("\n\n\n")}) {
-    for (int64_t target : {1, 2, 3, 5, 64, 65, 200, 300, 301, 302}) {
+    for (int64_t target = 1; target <= 302; ++target) {
       SCOPED_TRACE(std::to_string(text.size()) + " " + std::to_string(target));
       Parser jumped, walked;
       parser_open(&jumped, source_text(text));
