@@ -22,32 +22,42 @@ int to_server = -1;
 int from_server = -1;
 std::string pending;
 
-void send(const std::string& body) {
-  const std::string message =
-      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-  for (size_t at = 0; at < message.size();) {
-    const ssize_t put =
-        write(to_server, message.data() + at, message.size() - at);
+void write_all(const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    const ssize_t put = write(to_server, bytes.data() + at, bytes.size() - at);
     if (put <= 0) std::exit(3);
     at += static_cast<size_t>(put);
   }
 }
 
+// The header and the body are written apart: a body of megabytes is not
+// copied on the clock.
+void send(const std::string& body) {
+  write_all("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+  write_all(body);
+}
+
+// Read straight into what is held, and a body taken out of it without a
+// copy of its megabytes.
 std::string next_message() {
   for (;;) {
     const size_t end = pending.find("\r\n\r\n");
     if (end != std::string::npos) {
       const size_t length = std::strtoul(pending.c_str() + 16, nullptr, 10);
       if (pending.size() >= end + 4 + length) {
-        std::string body = pending.substr(end + 4, length);
-        pending.erase(0, end + 4 + length);
+        std::string body = std::move(pending);
+        pending = body.substr(end + 4 + length);
+        body.resize(end + 4 + length);
+        body.erase(0, end + 4);
         return body;
       }
     }
-    char chunk[1 << 16];
-    const ssize_t got = read(from_server, chunk, sizeof chunk);
+    constexpr size_t CHUNK = 1 << 20;
+    const size_t held = pending.size();
+    pending.resize(held + CHUNK);
+    const ssize_t got = read(from_server, &pending[held], CHUNK);
     if (got <= 0) std::exit(4);
-    pending.append(chunk, static_cast<size_t>(got));
+    pending.resize(held + static_cast<size_t>(got));
   }
 }
 
