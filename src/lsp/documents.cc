@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/pages.h"
 #include "common/text.h"
 #include "common/words.h"
 
@@ -66,7 +67,7 @@ bool has_lone_cr(const std::string& text) {
 void document_index(Document* document) {
   const std::string& text = document->text;
   std::vector<uint32_t> starts;  // local, so that its end stays in a register
-  starts.reserve(text.size() / 8 + 1);
+  reserve_populated(&starts, text.size() / 8 + 1);
   starts.push_back(0);
   size_t i = 0;
 #ifdef __SSE2__
@@ -110,12 +111,9 @@ size_t ascii_end(std::string_view text, size_t from, size_t to) {
   return from;
 }
 
-}  // namespace
-
-Position document_position(const Document& document, size_t offset,
-                           Encoding encoding) {
-  offset = std::min(offset, document.text.size());
-  const size_t line = line_of(lsp_starts(document), offset);
+// The position of offset on LSP's line of that index, which holds it.
+Position position_on(const Document& document, size_t line, size_t offset,
+                     Encoding encoding) {
   const size_t start = lsp_starts(document)[line];
   const std::string_view text(document.text);
   const size_t ascii = ascii_end(text, start, offset);
@@ -128,18 +126,18 @@ Position document_position(const Document& document, size_t offset,
   return Position{static_cast<int64_t>(line), character};
 }
 
-void document_range(const Document& document, size_t from, size_t to,
-                    Encoding encoding, Position* start, Position* end) {
-  *start = document_position(document, from, encoding);
+// A range's end: on the start's line, counted on from the start.
+void range_end(const Document& document, Position start, size_t from, size_t to,
+               Encoding encoding, Position* end) {
   const std::vector<uint32_t>& starts = lsp_starts(document);
-  const size_t line = static_cast<size_t>(start->line);
+  const size_t line = static_cast<size_t>(start.line);
   to = std::min(std::max(to, from), document.text.size());
   if (line + 1 < starts.size() && to >= starts[line + 1]) {
     *end = document_position(document, to, encoding);
     return;
   }
   const std::string_view text(document.text);
-  *end = *start;
+  *end = start;
   // ASCII bytes are one unit each in every encoding.
   const size_t ascii = ascii_end(text, from, to);
   end->character += static_cast<int64_t>(ascii - from);
@@ -148,6 +146,39 @@ void document_range(const Document& document, size_t from, size_t to,
     i += character_bytes(text.substr(i), encoding, &units);
     end->character += units;
   }
+}
+
+}  // namespace
+
+Position document_position(const Document& document, size_t offset,
+                           Encoding encoding) {
+  offset = std::min(offset, document.text.size());
+  return position_on(document, line_of(lsp_starts(document), offset), offset,
+                     encoding);
+}
+
+void document_range(const Document& document, size_t from, size_t to,
+                    Encoding encoding, Position* start, Position* end) {
+  *start = document_position(document, from, encoding);
+  range_end(document, *start, from, to, encoding, end);
+}
+
+// Without a lone CR each assembler line is LSP's line too: the line is
+// known, and only a column past its end needs the search.
+void document_line_range(const Document& document, int64_t line, int64_t column,
+                         int64_t end_column, Encoding encoding, Position* start,
+                         Position* end) {
+  const size_t from = document_place(document, line, column);
+  const size_t to = document_place(document, line, end_column);
+  const std::vector<uint32_t>& starts = document.asm_lines;
+  const size_t index = static_cast<size_t>(line - 1);
+  if (!document.lsp_lines.empty() || line < 1 || index >= starts.size() ||
+      (index + 1 < starts.size() && from >= starts[index + 1])) {
+    document_range(document, from, to, encoding, start, end);
+    return;
+  }
+  *start = position_on(document, index, from, encoding);
+  range_end(document, *start, from, to, encoding, end);
 }
 
 size_t document_offset(const Document& document, Position position,

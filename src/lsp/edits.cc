@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/pages.h"
 #include "common/text.h"
 #include "core/core.h"
 #include "translate/translate.h"
@@ -171,9 +172,8 @@ void append_place(std::string* out, const Server& server,
                   const Document& document, int64_t line, int64_t column,
                   int64_t end_column) {
   Position start, end;
-  document_range(document, document_place(document, line, column),
-                 document_place(document, line, end_column), server.encoding,
-                 &start, &end);
+  document_line_range(document, line, column, end_column, server.encoding,
+                      &start, &end);
   char text[160];
   char* p = text;
   const auto put = [&p](const char* literal) {
@@ -346,7 +346,7 @@ void publish_diagnostics(Server* server, const std::string& uri,
   text += ",\"diagnostics\":[";
   if (document != nullptr) {
     analyse_document(server, document, false);
-    text.reserve(analysis_diagnostics().size() * 320 + 256);
+    reserve_populated(&text, analysis_diagnostics().size() * 320 + 256);
     bool first = true;
     for (const Diagnostic& d : analysis_diagnostics()) {
       if (d.line == 0) continue;

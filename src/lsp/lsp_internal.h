@@ -98,6 +98,11 @@ size_t document_offset(const Document& document, Position position,
 void document_range(const Document& document, size_t from, size_t to,
                     Encoding encoding, Position* start, Position* end);
 
+// The same for a range given as an assembler line and its byte columns.
+void document_line_range(const Document& document, int64_t line, int64_t column,
+                         int64_t end_column, Encoding encoding, Position* start,
+                         Position* end);
+
 // The byte offset of an assembler line's column (both 1-based).
 size_t document_place(const Document& document, int64_t line, int64_t column);
 

@@ -1,4 +1,5 @@
 #include "lsp/lsp.h"
+#include "lsp/lsp_internal.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -134,3 +135,40 @@ TEST(Lsp, MemoryStaysFlatOverManyEdits) {
 }
 
 }  // namespace
+
+// A record's range found from its line, without a search, is the range
+// found from its byte offsets: on CR LF lines, past the line's end, with
+// characters of two and four bytes, and with a lone CR.
+TEST(Lsp, RangeOnAKnownLineIsTheSearchedOne) {
+  const char* const texts[] = {"@1\nD=M\n(LOOP)\n",
+                               "@1\r\nD=M\r\n@x",
+                               "(\xC3\xA9)\n@\xF0\x9F\x98\x80x\n",
+                               "@1\rD=m+1\n@2\n",
+                               "",
+                               "\n\n"};
+  for (const char* text : texts)
+    for (const Encoding encoding : {ENCODING_UTF16, ENCODING_UTF8}) {
+      Document document;
+      document.text = text;
+      document_index(&document);
+      const int64_t lines = static_cast<int64_t>(document.asm_lines.size());
+      for (int64_t line = 0; line <= lines + 1; ++line)
+        for (int64_t column = 1; column <= 12; ++column)
+          for (int64_t end = column; end <= 14; ++end) {
+            Position start{}, stop{}, wanted_start{}, wanted_stop{};
+            document_line_range(document, line, column, end, encoding, &start,
+                                &stop);
+            document_range(document, document_place(document, line, column),
+                           document_place(document, line, end), encoding,
+                           &wanted_start, &wanted_stop);
+            const std::string where = std::string("text \"") + text +
+                                      "\" line " + std::to_string(line) +
+                                      " columns " + std::to_string(column) +
+                                      "-" + std::to_string(end);
+            EXPECT_EQ(start.line, wanted_start.line) << where;
+            EXPECT_EQ(start.character, wanted_start.character) << where;
+            EXPECT_EQ(stop.line, wanted_stop.line) << where;
+            EXPECT_EQ(stop.character, wanted_stop.character) << where;
+          }
+    }
+}

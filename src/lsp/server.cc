@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/pages.h"
 #include "common/words.h"
 #include "core/core.h"
 
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -343,7 +345,10 @@ void did_open(const JsonValue& params) {
   if (uri == nullptr || text == nullptr) return;
   Document& document = server->documents[uri];
   if (&document == server->analysed) server->analysed = nullptr;
-  document.text.assign(text, (*item)["text"].GetStringLength());
+  const size_t size = (*item)["text"].GetStringLength();
+  document.text.clear();
+  reserve_populated(&document.text, size);
+  document.text.assign(text, size);
   int_member(*item, "version", &document.version);
   document_index(&document);
   document.dirty = true;
@@ -572,6 +577,18 @@ bool write_standard_output(void*, const char* data, size_t size) {
   return std::fwrite(data, 1, size, stdout) == size && std::fflush(stdout) == 0;
 }
 
+#ifdef F_SETPIPE_SZ
+// A document opened whole crosses a 64 KiB pipe in many turns of the two
+// processes; a wider pipe takes it in few. Not a pipe, or no room for it:
+// the pipe stays as it is.
+void widen_pipe(int descriptor) {
+  constexpr int WIDE_PIPE = 1 << 20;
+  (void)fcntl(descriptor, F_SETPIPE_SZ, WIDE_PIPE);
+}
+#else
+void widen_pipe(int) {}
+#endif
+
 void log_line(void*, const char* line) {
   std::fprintf(stderr, "%s\n", line);
 }
@@ -584,6 +601,9 @@ int lsp_serve_standard() {
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+#else
+  widen_pipe(0);
+  widen_pipe(1);
 #endif
   return lsp_serve(LspChannel{read_standard_input, write_standard_output,
                               log_line, nullptr});

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/pages.h"
 #include "common/text.h"
 
 namespace {
@@ -85,6 +86,27 @@ bool read_more(Transport* transport) {
   return false;
 }
 
+// The rest of a body whose length is known, read into its room in place:
+// as few calls as the channel allows, and the room made once.
+bool read_body(Transport* transport, size_t body_end) {
+  std::string& pending = transport->pending;
+  size_t held = pending.size();
+  if (held >= body_end) return true;
+  if (transport->ended) return false;
+  pending.resize(body_end);
+  while (held < body_end) {
+    const size_t got = transport->channel.read(transport->channel.context,
+                                               &pending[held], body_end - held);
+    if (got == 0) {
+      transport->ended = true;
+      pending.resize(held);
+      return false;
+    }
+    held += got;
+  }
+  return true;
+}
+
 void log(Transport* transport, const char* line) {
   transport->channel.log(transport->channel.context, line);
 }
@@ -116,9 +138,8 @@ TransportResult transport_next(Transport* transport, char** body,
       log(transport, "tolvar: a message of more than 256 MiB ends the server");
       return MESSAGE_TOO_LONG;
     }
-    transport->pending.reserve(end + length + 1 + BODY_SLACK);
-    while (transport->pending.size() < end + length)
-      if (!read_more(transport)) return INPUT_ENDED;
+    reserve_populated(&transport->pending, end + length + 1 + BODY_SLACK);
+    if (!read_body(transport, end + length)) return INPUT_ENDED;
     const size_t needed = end + length + 1 + BODY_SLACK;
     if (transport->pending.size() < needed) {
       transport->padding = needed - transport->pending.size();

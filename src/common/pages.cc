@@ -1,0 +1,39 @@
+#include "common/pages.h"
+
+#include <cstdint>
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+// Below this a fault per page costs too little to be worth a call.
+constexpr size_t POPULATED_ROOM = size_t{1} << 20;
+constexpr uintptr_t PAGE = 4096;
+
+}  // namespace
+
+// Linux has MADV_POPULATE_WRITE since 5.14; an older kernel refuses it,
+// and the pages are made as they are touched, as without it.
+void populate_pages(void* start, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+  if (size < POPULATED_ROOM) return;
+  const uintptr_t from = reinterpret_cast<uintptr_t>(start);
+  const uintptr_t first = (from + PAGE - 1) & ~(PAGE - 1);
+  const uintptr_t last = (from + size) & ~(PAGE - 1);
+  if (last > first)
+    (void)madvise(reinterpret_cast<void*>(first), last - first,
+                  MADV_POPULATE_WRITE);
+#else
+  (void)start;
+  (void)size;
+#endif
+}
+
+void reserve_populated(std::string* text, size_t size) {
+  const size_t held = text->capacity();
+  text->reserve(size);
+  if (text->capacity() > held)
+    populate_pages(&(*text)[0] + text->size(), text->capacity() - text->size());
+}
