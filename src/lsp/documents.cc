@@ -58,35 +58,53 @@ bool has_lone_cr(const std::string& text) {
   }
 }
 
+#ifdef __SSE2__
+// The line feeds among the 64 bytes at bytes, as the bits of a mask.
+uint64_t feeds_mask(const char* bytes) {
+  const __m128i feed = _mm_set1_epi8('\n');
+  uint64_t mask = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i chunk =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+    mask |= static_cast<uint64_t>(static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, feed))))
+            << (16 * k);
+  }
+  return mask;
+}
+#else
+uint64_t feeds_mask(const char* bytes) {
+  uint64_t mask = 0;
+  for (int k = 0; k < 8; ++k) {
+    const uint64_t flags = bytes_equal(load_word(bytes + 8 * k), '\n') >> 7;
+    mask |= ((flags * 0x0102040810204080ull) >> 56) << (8 * k);
+  }
+  return mask;
+}
+#endif
+
 }  // namespace
 
 // A lone CR ends a line for LSP only, so without one, which is nearly
 // always, the two tables of line starts are the same. The line feeds are
-// found sixteen bytes at a time where the processor has SSE2, eight
-// elsewhere: each is a bit of a mask, taken lowest first.
+// found 64 bytes at a time, each a bit of a mask taken lowest first, and
+// stored through a pointer into room made for the block's 64 at most.
 void document_index(Document* document) {
   const std::string& text = document->text;
-  std::vector<uint32_t> starts;  // local, so that its end stays in a register
-  reserve_populated(&starts, text.size() / 8 + 1);
-  starts.push_back(0);
+  std::vector<uint32_t> starts;
+  reserve_populated(&starts, text.size() / 8 + 64);
+  starts.resize(starts.capacity());
+  size_t count = 1;  // starts[0] is the first line's, 0
   size_t i = 0;
-#ifdef __SSE2__
-  const __m128i feed = _mm_set1_epi8('\n');
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    for (unsigned feeds = static_cast<unsigned>(
-             _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
-         feeds != 0; feeds &= feeds - 1)
-      starts.push_back(static_cast<uint32_t>(i + __builtin_ctz(feeds) + 1));
-  }
-#endif
-  for (; i + 8 <= text.size(); i += 8) {
-    const uint64_t word = load_word(text.data() + i);
-    for (uint64_t feeds = bytes_equal(word, '\n'); feeds != 0;
+  for (; i + 64 <= text.size(); i += 64) {
+    if (count + 64 > starts.size()) starts.resize(starts.size() * 2);
+    uint32_t* put = starts.data() + count;
+    for (uint64_t feeds = feeds_mask(text.data() + i); feeds != 0;
          feeds &= feeds - 1)
-      starts.push_back(static_cast<uint32_t>(i + first_flagged(feeds) + 1));
+      *put++ = static_cast<uint32_t>(i + __builtin_ctzll(feeds) + 1);
+    count = static_cast<size_t>(put - starts.data());
   }
+  starts.resize(count);
   for (; i < text.size(); ++i)
     if (text[i] == '\n') starts.push_back(static_cast<uint32_t>(i + 1));
   document->asm_lines.swap(starts);

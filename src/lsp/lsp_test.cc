@@ -172,3 +172,31 @@ TEST(Lsp, RangeOnAKnownLineIsTheSearchedOne) {
           }
     }
 }
+
+// The table of line starts holds every line feed's next byte, in texts
+// whose lines are longer than a block of 64, empty (more lines than the
+// first room holds), or ended by CR LF or a lone CR.
+TEST(Lsp, IndexFindsEveryLine) {
+  std::string varied;
+  for (int i = 0; i < 500; ++i)
+    varied += std::string(static_cast<size_t>(i % 97), 'x') +
+              (i % 3 == 0 ? "\r\n" : "\n");
+  const std::string texts[] = {varied, std::string(1000, '\n'), varied + "D=M",
+                               std::string(200, 'y'), "a\rb\n" + varied};
+  for (const std::string& text : texts) {
+    Document document;
+    document.text = text;
+    document_index(&document);
+    std::vector<uint32_t> wanted{0}, wanted_lsp{0};
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') wanted.push_back(static_cast<uint32_t>(i + 1));
+      if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n'))
+        wanted_lsp.push_back(static_cast<uint32_t>(i + 1));
+    }
+    EXPECT_EQ(document.asm_lines, wanted) << text.size();
+    EXPECT_EQ(
+        document.lsp_lines.empty() ? document.asm_lines : document.lsp_lines,
+        wanted_lsp)
+        << text.size();
+  }
+}
