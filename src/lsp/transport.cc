@@ -1,5 +1,6 @@
 #include "lsp/lsp_internal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,7 @@ namespace {
 // The largest body taken; a longer one ends the server.
 constexpr size_t LONGEST_BODY = size_t{256} << 20;
 constexpr size_t READ_CHUNK = 1 << 16;
+constexpr size_t BODY_STEP = 1 << 20;  // as much as a widened pipe holds
 
 // Where the header block that starts at start ends (just after its blank
 // line), or npos.
@@ -86,23 +88,21 @@ bool read_more(Transport* transport) {
   return false;
 }
 
-// The rest of a body whose length is known, read into its room in place:
-// as few calls as the channel allows, and the room made once.
+// The rest of a body whose length is known, read straight into the room
+// reserved for it, a step at a time with the step's pages made at once: a
+// body announced but never sent costs only what was sent.
 bool read_body(Transport* transport, size_t body_end) {
   std::string& pending = transport->pending;
-  size_t held = pending.size();
-  if (held >= body_end) return true;
-  if (transport->ended) return false;
-  pending.resize(body_end);
-  while (held < body_end) {
+  while (pending.size() < body_end) {
+    if (transport->ended) return false;
+    const size_t held = pending.size();
+    const size_t room = std::min(body_end - held, BODY_STEP);
+    populate_pages(&pending[0] + held, room);
+    pending.resize(held + room);
     const size_t got = transport->channel.read(transport->channel.context,
-                                               &pending[held], body_end - held);
-    if (got == 0) {
-      transport->ended = true;
-      pending.resize(held);
-      return false;
-    }
-    held += got;
+                                               &pending[held], room);
+    pending.resize(held + got);
+    if (got == 0) transport->ended = true;
   }
   return true;
 }
@@ -138,7 +138,7 @@ TransportResult transport_next(Transport* transport, char** body,
       log(transport, "tolvar: a message of more than 256 MiB ends the server");
       return MESSAGE_TOO_LONG;
     }
-    reserve_populated(&transport->pending, end + length + 1 + BODY_SLACK);
+    transport->pending.reserve(end + length + 1 + BODY_SLACK);
     if (!read_body(transport, end + length)) return INPUT_ENDED;
     const size_t needed = end + length + 1 + BODY_SLACK;
     if (transport->pending.size() < needed) {
