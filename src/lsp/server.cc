@@ -577,16 +577,18 @@ bool write_standard_output(void*, const char* data, size_t size) {
   return std::fwrite(data, 1, size, stdout) == size && std::fflush(stdout) == 0;
 }
 
-#ifdef F_SETPIPE_SZ
+#ifndef _WIN32
 // A document opened whole crosses a 64 KiB pipe in many turns of the two
 // processes; a wider pipe takes it in few. Not a pipe, or no room for it:
 // the pipe stays as it is.
 void widen_pipe(int descriptor) {
+#ifdef F_SETPIPE_SZ
   constexpr int WIDE_PIPE = 1 << 20;
   (void)fcntl(descriptor, F_SETPIPE_SZ, WIDE_PIPE);
-}
 #else
-void widen_pipe(int) {}
+  (void)descriptor;
+#endif
+}
 #endif
 
 void log_line(void*, const char* line) {
