@@ -6,18 +6,13 @@
 #include <sys/mman.h>
 #endif
 
-namespace {
-
-// Below this a fault per page costs too little to be worth a call.
-constexpr size_t POPULATED_ROOM = size_t{1} << 20;
-constexpr uintptr_t PAGE = 4096;
-
-}  // namespace
-
 // Linux has MADV_POPULATE_WRITE since 5.14; an older kernel refuses it,
 // and the pages are made as they are touched, as without it.
 void populate_pages(void* start, size_t size) {
 #ifdef MADV_POPULATE_WRITE
+  // Below a megabyte a fault per page costs too little to be worth a call.
+  constexpr size_t POPULATED_ROOM = size_t{1} << 20;
+  constexpr uintptr_t PAGE = 4096;
   if (size < POPULATED_ROOM) return;
   const uintptr_t from = reinterpret_cast<uintptr_t>(start);
   const uintptr_t first = (from + PAGE - 1) & ~(PAGE - 1);
