@@ -13,17 +13,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-int compare_folded(std::string_view a, std::string_view b) {
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (a[i] == b[i]) continue;  // names share long prefixes; skip them fast
-    const int x = static_cast<unsigned char>(fold_byte(a[i]));
-    const int y = static_cast<unsigned char>(fold_byte(b[i]));
-    if (x != y) return x - y;
-  }
-  return (a.size() > b.size()) - (a.size() < b.size());
-}
-
 std::string escape_bytes(std::string_view text) {
   std::string escaped;
   for (char c : text) {

@@ -38,10 +38,6 @@ inline char fold_byte(char c) {
 
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
-// Byte order with capitals folded, the shorter text first on a common
-// prefix: negative, zero or positive.
-int compare_folded(std::string_view a, std::string_view b);
-
 // Every byte outside printable ASCII as an escape (\t, \r, \xEF), and '\'
 // and '"' escaped, so that an invisible byte can be seen.
 std::string escape_bytes(std::string_view text);

@@ -49,6 +49,12 @@ inline size_t first_flagged(uint64_t flags) {
   return static_cast<unsigned>(__builtin_ctzll(flags)) >> 3;
 }
 
+// The line feeds among the eight bytes of word, their flags summed by one
+// multiplication.
+inline int feeds_in_word(uint64_t word) {
+  return static_cast<int>(((bytes_equal(word, '\n') >> 7) * ONES) >> 56);
+}
+
 constexpr size_t FEED_BLOCK = 64;
 
 // The line feeds among the FEED_BLOCK bytes at bytes: a long text's lines
@@ -68,7 +74,7 @@ inline int feeds_in_block(const char* bytes) {
 #else
   int feeds = 0;
   for (size_t k = 0; k < FEED_BLOCK; k += 8)
-    feeds += __builtin_popcountll(bytes_equal(load_word(bytes + k), '\n'));
+    feeds += feeds_in_word(load_word(bytes + k));
   return feeds;
 #endif
 }

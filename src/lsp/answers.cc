@@ -102,6 +102,17 @@ bool position_param(Server* server, const Document& document,
   return true;
 }
 
+Document* analysed_document_at(Server* server, const JsonValue& params,
+                               Reply* reply, std::string* uri, size_t* offset) {
+  Document* document = analysed_document(server, params, reply, uri);
+  if (document == nullptr) return nullptr;
+  if (!position_param(server, *document, params, offset)) {
+    reply_error(reply, INVALID_PARAMS, "the parameters have no position");
+    return nullptr;
+  }
+  return document;
+}
+
 void write_place(JsonWriter* out, const Server& server,
                  const Document& document, int64_t line, int64_t column,
                  int64_t end_column) {
@@ -148,13 +159,10 @@ std::vector<SourcePlace> uses_of(const Symbol* symbol) {
 
 void answer_definition(Server* server, const JsonValue& params, Reply* reply) {
   std::string uri;
-  Document* document = analysed_document(server, params, reply, &uri);
   size_t offset = 0;
+  Document* document =
+      analysed_document_at(server, params, reply, &uri, &offset);
   if (document == nullptr) return;
-  if (!position_param(server, *document, params, &offset)) {
-    reply_error(reply, INVALID_PARAMS, "the parameters have no position");
-    return;
-  }
   const Target target = target_at(*document, offset);
   const SourcePlace* place = definition_of(target.symbol);
   if (place == nullptr) {
@@ -169,13 +177,10 @@ void answer_definition(Server* server, const JsonValue& params, Reply* reply) {
 // Every @ use, and with the declaration a label's name in its line.
 void answer_references(Server* server, const JsonValue& params, Reply* reply) {
   std::string uri;
-  Document* document = analysed_document(server, params, reply, &uri);
   size_t offset = 0;
+  Document* document =
+      analysed_document_at(server, params, reply, &uri, &offset);
   if (document == nullptr) return;
-  if (!position_param(server, *document, params, &offset)) {
-    reply_error(reply, INVALID_PARAMS, "the parameters have no position");
-    return;
-  }
   const Target target = target_at(*document, offset);
   const JsonValue* context = member(params, "context");
   const JsonValue* declaration =

@@ -241,13 +241,10 @@ void append_diagnostic(std::string* out, const Server& server,
 void answer_prepare_rename(Server* server, const JsonValue& params,
                            Reply* reply) {
   std::string uri;
-  Document* document = analysed_document(server, params, reply, &uri);
   size_t offset = 0;
+  Document* document =
+      analysed_document_at(server, params, reply, &uri, &offset);
   if (document == nullptr) return;
-  if (!position_param(server, *document, params, &offset)) {
-    reply_error(reply, INVALID_PARAMS, "the parameters have no position");
-    return;
-  }
   const Target target = target_at(*document, offset);
   JsonWriter& out = reply->writer;
   if (!renameable(target.symbol)) {

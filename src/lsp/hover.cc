@@ -129,13 +129,10 @@ std::string hover_text(const Target& target, bool markdown) {
 
 void answer_hover(Server* server, const JsonValue& params, Reply* reply) {
   std::string uri;
-  Document* document = analysed_document(server, params, reply, &uri);
   size_t offset = 0;
+  Document* document =
+      analysed_document_at(server, params, reply, &uri, &offset);
   if (document == nullptr) return;
-  if (!position_param(server, *document, params, &offset)) {
-    reply_error(reply, INVALID_PARAMS, "the parameters have no position");
-    return;
-  }
   const Target target = target_at(*document, offset);
   const bool markdown = server->client.markdown_hover;
   const std::string text = hover_text(target, markdown);

@@ -182,6 +182,11 @@ Document* analysed_document(Server* server, const JsonValue& params,
 bool position_param(Server* server, const Document& document,
                     const JsonValue& params, size_t* offset);
 
+// The analysed document and the offset of the position a request names;
+// nullptr (with an error in reply) when the parameters lack either.
+Document* analysed_document_at(Server* server, const JsonValue& params,
+                               Reply* reply, std::string* uri, size_t* offset);
+
 // A place in the source (an assembler line and byte columns) as an LSP
 // range.
 void write_place(JsonWriter* out, const Server& server,

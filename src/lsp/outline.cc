@@ -313,13 +313,10 @@ void answer_document_symbols(Server* server, const JsonValue& params,
 
 void answer_completion(Server* server, const JsonValue& params, Reply* reply) {
   std::string uri;
-  Document* document = analysed_document(server, params, reply, &uri);
   size_t offset = 0;
+  Document* document =
+      analysed_document_at(server, params, reply, &uri, &offset);
   if (document == nullptr) return;
-  if (!position_param(server, *document, params, &offset)) {
-    reply_error(reply, INVALID_PARAMS, "the parameters have no position");
-    return;
-  }
   const int64_t line = document_asm_line(*document, offset);
   const size_t start = document->asm_lines[static_cast<size_t>(line - 1)];
   JsonWriter& out = reply->writer;

@@ -74,37 +74,22 @@ bool content_length(std::string_view block, size_t* length) {
   return found;
 }
 
-// Read straight into the room after what is held.
-bool read_more(Transport* transport) {
+// Reads up to room bytes straight into the room after what is held. Room
+// already reserved (a body's, whose length is known) has its pages made
+// at once.
+bool read_more(Transport* transport, size_t room = READ_CHUNK) {
   if (transport->ended) return false;
   std::string& pending = transport->pending;
   const size_t held = pending.size();
-  pending.resize(held + READ_CHUNK);
-  const size_t got = transport->channel.read(transport->channel.context,
-                                             &pending[held], READ_CHUNK);
+  if (pending.capacity() >= held + room)
+    populate_pages(&pending[0] + held, room);
+  pending.resize(held + room);
+  const size_t got =
+      transport->channel.read(transport->channel.context, &pending[held], room);
   pending.resize(held + got);
   if (got > 0) return true;
   transport->ended = true;
   return false;
-}
-
-// The rest of a body whose length is known, read straight into the room
-// reserved for it, a step at a time with the step's pages made at once: a
-// body announced but never sent costs only what was sent.
-bool read_body(Transport* transport, size_t body_end) {
-  std::string& pending = transport->pending;
-  while (pending.size() < body_end) {
-    if (transport->ended) return false;
-    const size_t held = pending.size();
-    const size_t room = std::min(body_end - held, BODY_STEP);
-    populate_pages(&pending[0] + held, room);
-    pending.resize(held + room);
-    const size_t got = transport->channel.read(transport->channel.context,
-                                               &pending[held], room);
-    pending.resize(held + got);
-    if (got == 0) transport->ended = true;
-  }
-  return true;
 }
 
 void log(Transport* transport, const char* line) {
@@ -138,22 +123,28 @@ TransportResult transport_next(Transport* transport, char** body,
       log(transport, "tolvar: a message of more than 256 MiB ends the server");
       return MESSAGE_TOO_LONG;
     }
-    transport->pending.reserve(end + length + 1 + BODY_SLACK);
-    if (!read_body(transport, end + length)) return INPUT_ENDED;
-    const size_t needed = end + length + 1 + BODY_SLACK;
-    if (transport->pending.size() < needed) {
-      transport->padding = needed - transport->pending.size();
-      transport->pending.resize(needed, '\0');
+    const size_t body_end = end + length;
+    std::string& pending = transport->pending;
+    pending.reserve(body_end + 1 + BODY_SLACK);
+    // The rest of the body a step at a time: one that is announced but
+    // never sent costs only what was sent.
+    while (pending.size() < body_end)
+      if (!read_more(transport, std::min(body_end - pending.size(), BODY_STEP)))
+        return INPUT_ENDED;
+    const size_t needed = body_end + 1 + BODY_SLACK;
+    if (pending.size() < needed) {
+      transport->padding = needed - pending.size();
+      pending.resize(needed, '\0');
     }
     // The body ends in a byte 0, put over the first byte of what follows
     // until the next message is taken.
-    char* first = &transport->pending[end];
-    transport->saved_at = end + length;
+    char* first = &pending[end];
+    transport->saved_at = body_end;
     transport->saved = first[length];
     first[length] = '\0';
     *body = first;
     *size = length;
-    take(transport, end + length);
+    take(transport, body_end);
     return MESSAGE_TAKEN;
   }
 }

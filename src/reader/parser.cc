@@ -210,17 +210,6 @@ const char* feed_or_nul(const char* place, const char* end) {
   return place;
 }
 
-// The line feeds among the eight bytes of word: each byte that is one
-// becomes 0x80, no other does, and the flags are summed by one
-// multiplication.
-int feeds_in(uint64_t word) {
-  constexpr uint64_t FEEDS = 0x0A0A0A0A0A0A0A0Aull;
-  constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
-  const uint64_t x = word ^ FEEDS;  // a feed is now a zero byte
-  const uint64_t zero = ~(((x & LOW7) + LOW7) | x | LOW7);
-  return static_cast<int>(((zero >> 7) * 0x0101010101010101ull) >> 56);
-}
-
 // Past the next *count line feeds from place, or at end when there are
 // fewer; *count is left with the feeds not found. The feeds are counted a
 // block at a time, then eight bytes at a time, and the word that holds the
@@ -235,7 +224,7 @@ const char* skip_lines(const char* place, const char* end, int64_t* count) {
   while (*count > 0 && end - place >= 8) {
     uint64_t word;
     std::memcpy(&word, place, 8);
-    const int feeds = feeds_in(word);
+    const int feeds = feeds_in_word(word);
     if (feeds >= *count) break;
     *count -= feeds;
     place += 8;

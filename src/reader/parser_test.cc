@@ -166,6 +166,14 @@ TEST(Parser, LongLinesStayWhole) {
   EXPECT_EQ(lines[2].number, 3);
 }
 
+// The field of the current line that a table of cases names.
+std::string_view field_named(const Parser* parser, const std::string& name) {
+  return name == "dest"   ? parser_dest(parser)
+         : name == "comp" ? parser_comp(parser)
+         : name == "jump" ? parser_jump(parser)
+                          : parser_symbol(parser);
+}
+
 // Columns are counted in the line as read, blanks and all, where the
 // cleaned text has none.
 TEST(Parser, ColumnsOfFields) {
@@ -186,11 +194,7 @@ TEST(Parser, ColumnsOfFields) {
     Parser parser;
     parser_open(&parser, source_text(text));
     ASSERT_TRUE(parser_advance(&parser));
-    const std::string field = c.field;
-    const std::string_view view = field == "dest"   ? parser_dest(&parser)
-                                  : field == "comp" ? parser_comp(&parser)
-                                  : field == "jump" ? parser_jump(&parser)
-                                                    : parser_symbol(&parser);
+    const std::string_view view = field_named(&parser, c.field);
     EXPECT_EQ(parser_column(&parser, view), c.column);
   }
 }
@@ -226,10 +230,7 @@ TEST(Parser, RangesOfFields) {
     Parser parser;
     parser_open(&parser, source_text(text));
     ASSERT_TRUE(parser_advance(&parser));
-    const std::string field = c.field;
-    const std::string_view view = field == "comp"   ? parser_comp(&parser)
-                                  : field == "jump" ? parser_jump(&parser)
-                                                    : parser_symbol(&parser);
+    const std::string_view view = field_named(&parser, c.field);
     int64_t column = 0, end_column = 0;
     parser_field_range(&parser, view, &column, &end_column);
     EXPECT_EQ(column, c.column);
