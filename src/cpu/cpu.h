@@ -30,9 +30,9 @@ struct CpuDecoded;  // the ROM decoded once, private to the run loop
 struct Cpu {
   uint16_t rom[CPU_ROM_WORDS];
   uint16_t ram[CPU_RAM_WORDS];
-  uint16_t a;   // 16 bits: a compute word may set bit 15
+  uint16_t a;  // 16 bits: a compute word may set bit 15
   uint16_t d;
-  uint16_t pc;  // 15 bits
+  uint16_t pc;              // 15 bits
   uint64_t time;            // ticktocks since the machine was made
   uint64_t ignored_writes;  // writes of M above the keyboard
   CpuWriter ram_writer[CPU_RAM_WORDS];
