@@ -152,6 +152,58 @@ if command -v valgrind >/dev/null; then
   instructions "-q --warn --diagnostics=gnu" "$tolvar" -q --warn --diagnostics=gnu "p$first.asm"
 fi
 
+# The machine of `tolvar --test`: Pong's object code run by a script of one
+# loop, against bench/plain_interpreter, which decodes every word on every
+# tick. Ticks per second over 10,000,000 ticks, each round's ratio taken
+# side by side; and the instructions per tick under callgrind as a marginal
+# cost, those of 5,000,000 ticks less those of 1,000,000 over 4,000,000, so
+# that starting, reading and loading count for nothing.
+machine_script() {  # ticks: the script's name
+  printf 'load Pong.hack,\nrepeat %d {\n  ticktock;\n}\n' "$1" >"$scratch/pong$1.tst"
+  echo "$scratch/pong$1.tst"
+}
+total_instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=callgrind.out "$@" >/dev/null 2>&1
+  awk '/^(summary|totals):/ { total = $2 } END { print total }' callgrind.out
+}
+plain=$(dirname "$floor")/plain_interpreter
+echo
+if ! have_shared_conformance; then
+  echo "machine: skipped, no conformance programs beside the repository (../shared/conformance)"
+elif [ ! -x "$plain" ]; then
+  echo "machine: skipped, no plain interpreter ($plain)"
+else
+  make_scratch
+  cp "$top/../shared/conformance/Pong.hack" "$scratch/Pong.hack"
+  if ! "$tolvar" --test -q "$(machine_script 1)" >/dev/null 2>&1; then
+    echo "machine: skipped, this tolvar runs no test scripts (--test)"
+  else
+    ticks=10000000
+    script=$(machine_script $ticks)
+    : >test.ms; : >plain.ms; : >machine.ratio
+    for ((round = 0; round < rounds; round++)); do
+      t=$(wall_ms "$tolvar" --test -q "$script")
+      p=$(wall_ms "$plain" "$scratch/Pong.hack" $ticks)
+      echo "$t" >>test.ms; echo "$p" >>plain.ms
+      awk -v a="$p" -v b="$t" 'BEGIN { print a / b }' >>machine.ratio
+    done
+    awk -v n=$ticks -v t="$(median <test.ms)" -v p="$(median <plain.ms)" \
+      -v r="$(median <machine.ratio)" 'BEGIN {
+      printf "machine, Pong.hack, %d ticks: --test %.1f M ticks/s, plain interpreter %.1f M ticks/s, --test %.2f times as fast\n",
+        n, n / t / 1000, n / p / 1000, r }'
+    if command -v valgrind >/dev/null; then
+      low=$(total_instructions "$tolvar" --test -q "$(machine_script 1000000)")
+      high=$(total_instructions "$tolvar" --test -q "$(machine_script 5000000)")
+      plain_low=$(total_instructions "$plain" "$scratch/Pong.hack" 1000000)
+      plain_high=$(total_instructions "$plain" "$scratch/Pong.hack" 5000000)
+      awk -v l="$low" -v h="$high" -v pl="$plain_low" -v ph="$plain_high" 'BEGIN {
+        t = (h - l) / 4000000; p = (ph - pl) / 4000000
+        printf "machine, instructions per tick (5M less 1M ticks, over 4M): --test %.2f, plain interpreter %.2f, ratio %.3f\n",
+          t, p, t / p }'
+    fi
+  fi
+fi
+
 # The browser module in a worker thread of Node against the native -q
 # --warn, when the browser build is there (scripts/build-web.sh).
 if [ -f "$top/build-web/tolvar.mjs" ] && command -v node >/dev/null; then

@@ -28,6 +28,12 @@ configure() {
   cmake -S "$top" -B "$1" "${@:2}" >/dev/null
 }
 
+# Whether the conformance programs kept beside the repository are there:
+# what reads them skips without them, and says so.
+have_shared_conformance() {
+  [ -d "$top/../shared/conformance" ]
+}
+
 # Sets scratch to a new folder, removed when the script ends.
 make_scratch() {
   scratch=$(mktemp -d)

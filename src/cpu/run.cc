@@ -128,7 +128,6 @@ constexpr CpuForm FORMS[] = {
     {0x0FC8, "M=1"},    {0x1DD0, "D=M+1"},  {0x1C90, "D=M-1"},
     {0x0DD0, "D=A+1"},  {0x03A0, "A=D-1"},  {0x07E0, "A=D+1"},
     {0x0AA0, "A=0"},    {0x0EA0, "A=-1"},
-
 };
 constexpr int FORM_COUNT = static_cast<int>(sizeof FORMS / sizeof FORMS[0]);
 static_assert(FORM_COUNT <= CPU_FORMS_MOST, "a case number per form");
@@ -148,17 +147,20 @@ struct FormIndex {
   uint8_t of[FORM_BITS + 1];
 };
 
-static void index_forms(FormIndex* index) {
-  for (uint8_t& form : index->of)
+static constexpr FormIndex make_form_index() {
+  FormIndex index = {};
+  for (uint8_t& form : index.of)
     form = NO_FORM;
   for (int i = 0; i < FORM_COUNT; ++i)
-    index->of[FORMS[i].bits] = static_cast<uint8_t>(i);
+    index.of[FORMS[i].bits] = static_cast<uint8_t>(i);
+  return index;
 }
 
+constexpr FormIndex FORM_INDEX = make_form_index();
+
 // The kind and shape of a compute word, fused or not.
-static void decode_compute(const FormIndex* index, uint16_t word, bool fused,
-                           CpuOp* op) {
-  uint8_t form = index->of[word & FORM_BITS];
+static void decode_compute(uint16_t word, bool fused, CpuOp* op) {
+  uint8_t form = FORM_INDEX.of[word & FORM_BITS];
   if (form != NO_FORM) {
     op->kind = CPU_OP_FORM + (fused ? CPU_FORMS_MOST : 0) + form;
   } else {
@@ -168,12 +170,11 @@ static void decode_compute(const FormIndex* index, uint16_t word, bool fused,
   op->shape = (word & SHAPE_BITS) | (fused ? CPU_SHAPE_FUSED : 0);
 }
 
-static CpuOp decode_word(const FormIndex* index, const uint16_t* rom,
-                         uint32_t pc) {
+static CpuOp decode_word(const uint16_t* rom, uint32_t pc) {
   CpuOp op = {};
   uint16_t word = rom[pc];
   if (word & COMPUTE_BIT) {
-    decode_compute(index, word, false, &op);
+    decode_compute(word, false, &op);
     return op;
   }
   op.value = word & ADDRESS_BITS;
@@ -184,15 +185,13 @@ static CpuOp decode_word(const FormIndex* index, const uint16_t* rom,
   uint16_t next = rom[pc + 1];
   if ((next & COMPUTE_BIT) &&
       (op.value < CPU_RAM_WORDS || (next & USES_M) == 0))
-    decode_compute(index, next, true, &op);
+    decode_compute(next, true, &op);
   return op;
 }
 
 void cpu_decode(CpuDecoded* decoded, const uint16_t* rom) {
-  static FormIndex index;
-  index_forms(&index);
   for (uint32_t pc = 0; pc < CPU_ROM_WORDS; ++pc)
-    decoded->ops[pc] = decode_word(&index, rom, pc);
+    decoded->ops[pc] = decode_word(rom, pc);
   decoded->ops[CPU_ROM_WORDS] = CpuOp{0, CPU_OP_WRAP, 0};
 }
 
