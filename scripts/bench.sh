@@ -6,7 +6,8 @@
 #
 # BENCH_ROUNDS (default 7) sets the rounds; BENCH_SIZES the line counts.
 # A second table holds the options that read a finished run, each against
-# `tolvar -q` in paired rounds.
+# `tolvar -q` in paired rounds. `tolvar --test` is timed against the plain
+# interpreter built beside FLOOR (bench/plain_interpreter).
 # Without arguments it builds everything in build/ and runs from there.
 set -eu
 source "$(dirname "$0")/lib.sh"
