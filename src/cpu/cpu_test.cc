@@ -187,6 +187,33 @@ TEST(Cpu, RandomProgramsAsThePlainModel) {
   }
 }
 
+// Pairs up to the last word and from ROM 0, no jump: runs of every short
+// length end at each place around the PC's wrap.
+TEST(Cpu, RunsCutAroundTheWrapAsThePlainModel) {
+  std::vector<uint16_t> rom(CPU_ROM_WORDS);
+  for (uint32_t pc = 0; pc < CPU_ROM_WORDS; pc += 2) {
+    rom[pc] = static_cast<uint16_t>(pc % 64);
+    rom[pc + 1] = compute("M", "D+M", "");
+  }
+  for (uint16_t start : {32760, 32761}) {
+    for (uint32_t run = 1; run <= 5; ++run) {
+      SCOPED_TRACE("from " + std::to_string(start) + " by " +
+                   std::to_string(run));
+      Machine fast, plain;
+      for (Cpu* cpu : {fast.cpu, plain.cpu}) {
+        cpu_load(cpu, rom.data(), rom.size());
+        cpu_set_d(cpu, 3);
+        cpu_set_pc(cpu, start);
+      }
+      while (plain.cpu->time < 20) {
+        cpu_run(fast.cpu, run);
+        step_plain(plain.cpu, static_cast<int>(run));
+        expect_same_state(fast.cpu, plain.cpu);
+      }
+    }
+  }
+}
+
 // A real program, run long in one call and in many.
 TEST(Cpu, PongAsThePlainModel) {
   std::string text =
@@ -418,6 +445,19 @@ TEST(Cpu, FactsOfTheHardware) {
        3,
        100,
        100,
+       1,
+       0xFFFF,
+       0},
+      {"a run that ends after ROM 0's @ word, past the wrap",
+       {100, compute("M", "-1", ""), 5, compute("D", "A", "")},
+       32766,
+       0,
+       0,
+       100,
+       0,
+       3,
+       5,
+       0,
        1,
        0xFFFF,
        0},

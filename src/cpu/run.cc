@@ -343,6 +343,8 @@ static void run_ticks(Cpu* cpu, uint64_t ticks) {
   for (;;) {
     if (CPU_RARELY(stamp >= limit)) {
       if ((stamp >> TICK_SHIFT) >= ticks) break;
+      // Past the last word the next is ROM 0, which may begin a pair.
+      if ((stamp & PC_OF_STAMP) == CPU_ROM_WORDS) stamp -= CPU_ROM_WORDS;
       const CpuOp& last = ops[stamp & PC_OF_STAMP];
       if (last.shape & CPU_SHAPE_FUSED) {
         a = last.value;
