@@ -256,7 +256,7 @@ static CpuWriter writer_of(uint64_t base, uint64_t stamp) {
     address = a;                                               \
     y = (FORMS[i].bits & 0x1000) ? READ_M(!(fused)) : address; \
     out = alu_of((FORMS[i].bits >> COMP_SHIFT) & 0x3F, d, y);  \
-    FINISH(FORMS[i].bits& SHAPE_BITS, !(fused))
+    FINISH((FORMS[i].bits & SHAPE_BITS), !(fused))
 #define FORM_CASES_8(i, fused) \
   FORM_CASE(i, fused)          \
   FORM_CASE(i + 1, fused)      \
