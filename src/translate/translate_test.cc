@@ -210,6 +210,7 @@ struct PassResult {
   std::vector<int> words;
   std::vector<std::string> errors;
   std::vector<std::string> symbols;
+  std::vector<std::string> records;  // line steps, jumps, odd label lines
 };
 
 PassResult run_pass(std::string_view text, bool parser_only) {
@@ -240,31 +241,58 @@ PassResult run_pass(std::string_view text, bool parser_only) {
         std::to_string(s->definition.column) + "-" +
         std::to_string(s->definition.end_column) + " uses" + uses);
   }
+  const PassRecord& record = pass_record();
+  for (const LineStep& step : record.line_steps)
+    result.records.push_back("step " + std::to_string(step.address) + "+" +
+                             std::to_string(step.offset));
+  for (int target : record.jump_targets)
+    result.records.push_back("jump " + std::to_string(target));
+  for (const LabelLine& label : record.odd_labels)
+    result.records.push_back("label line " + std::to_string(label.line) +
+                             " shape " + std::to_string(label.shape));
   return result;
 }
 
 // The lines the scanner reads must give what the parser's reading gives:
-// the words, the errors at their places, and every symbol with its value,
-// its first line, its definition and its uses. Every shape of line, most
-// of them twice, so that the caches are filled and then read; a source
-// long enough for the scanner to read whole words.
+// the words, the errors at their places, every symbol with its value, its
+// first line, its definition and its uses, and the pass's records. Every
+// shape of line twice, so that the caches are filled and then read; each
+// line before a next line of one shape, then of another, so that a line
+// read past its end meets something else than the parser sees; a plain
+// program after them but for the end of the source, for the scanner to
+// read whole words.
 TEST(ScannedPass, GivesWhatTheParserGives) {
   using namespace std::literals;
   const std::string lines =
       "@SP\n    @R13\r\n\t@LOOP // back\nD=M\n  AM=M-1;JMP   \n"
       "0;JMP//glued\n@SP//x\n(X//y)\n(LOOP)\n  (Main.f0$loop.0)  // label\n"
-      "(a b)\n(LOOP2\n(LOOP3)x\n\n   \r\n// only a comment\n/ not one\n"
-      "@a.very.long.name.of.more.than.sixteen.bytes\n@sixteen.bytes.xx\n"
-      "@seventeen.bytes.x\n@\nD = M\n@1\r@2\nD=M\x80\n@32767\n@32768\n"
-      "@0012\n@12x\n@-1\nD=Q\nMD=M+1;JJJ\n@Main.f0$loop.0\n@a-b\n(a-b)\n"
-      "@a-b\n(LOOP)\n@later\n(later)\n@x\0y\n@LOOP2\n@X\n"s;
-  const std::string source = lines + lines + std::string(200, ' ') + "\n";
-  const PassResult scanned = run_pass(source, false);
-  const PassResult parsed = run_pass(source, true);
-  EXPECT_EQ(scanned.words, parsed.words);
-  EXPECT_EQ(scanned.errors, parsed.errors);
-  EXPECT_EQ(scanned.symbols, parsed.symbols);
-  EXPECT_FALSE(parsed.errors.empty());
+      "(a b)\n(LOOP2\n(LOOP3)x\n(FOO \n(L4) /x\n\n   \r\n// only a comment\n"
+      "/ not one\n@a.very.long.name.of.more.than.sixteen.bytes\n"
+      "@sixteen.bytes.xx\n@seventeen.bytes.x\n@\nD = M\n@1\r@2\nD=M\x80\n"
+      "@32767\n@32768\n@0012\n@12x\n@-1\nD=Q\nMD=M+1;JJJ\nD=M / 2\n"
+      "@Main.f0$loop.0\n@a-b\n(a-b)\n@a-b\n(LOOP)\n@later\n(later)\n@x\0y\n"
+      "@x /y\n@LOOP2\n@X\n"s;
+  std::string program;
+  for (int i = 0; i < 20; ++i)
+    program += "@1\nD=A\n";
+  for (const std::string_view next : {"\n"sv, "// c\n"sv, "@1\n"sv, ""sv}) {
+    SCOPED_TRACE(std::string(next));
+    std::string source;
+    for (int round = 0; round < 2; ++round) {
+      for (size_t at = 0, end; at < lines.size(); at = end + 1) {
+        end = lines.find('\n', at);
+        source.append(lines, at, end + 1 - at).append(next);
+      }
+    }
+    if (!next.empty()) source += program;
+    const PassResult scanned = run_pass(source, false);
+    const PassResult parsed = run_pass(source, true);
+    EXPECT_EQ(scanned.words, parsed.words);
+    EXPECT_EQ(scanned.errors, parsed.errors);
+    EXPECT_EQ(scanned.symbols, parsed.symbols);
+    EXPECT_EQ(scanned.records, parsed.records);
+    EXPECT_FALSE(parsed.errors.empty());
+  }
   symtab_reset();
 }
 
