@@ -327,4 +327,59 @@ TEST_F(Translate, NameCacheHoldsToTheTable) {
   EXPECT_EQ(held, 6u);
 }
 
+// The table both caches of the pass keep: each key finds its own value,
+// among keys that share their place and one of their two words, until the
+// probes run out.
+TEST(PackedTable, KeysFindTheirOwnSlots) {
+  constexpr int BITS = 4;
+  PackedSlot slots[size_t{1} << BITS];
+  const PackedTable table{slots, BITS};
+  packed_table_clear(table);
+  // Keys that begin their probes at the last slot, so that the probes
+  // wrap around to the first: short ones, whose high words are 0, and
+  // long ones, whose low words are all "sixteen.".
+  const size_t last = (size_t{1} << BITS) - 1;
+  std::vector<std::string> short_keys, long_keys;
+  for (int i = 0; short_keys.size() < PACKED_PROBES + 1; ++i) {
+    const std::string name = "n" + std::to_string(i);
+    if (packed_table_place(table, packed_key(name)) == last)
+      short_keys.push_back(name);
+  }
+  for (int i = 0; long_keys.size() < 2; ++i) {
+    const std::string name = "sixteen." + std::to_string(i);
+    if (packed_table_place(table, packed_key(name)) == last)
+      long_keys.push_back(name);
+  }
+  const std::vector<std::string> keys = {short_keys[0], long_keys[0],
+                                         short_keys[1], long_keys[1],
+                                         short_keys[2], "sixteen.bytes.xa"};
+  for (size_t i = 0; i < keys.size(); ++i) {
+    PackedSlot* slot = packed_table_slot(table, packed_key(keys[i]));
+    ASSERT_NE(slot, nullptr) << keys[i];
+    ASSERT_TRUE(packed_slot_free(slot)) << keys[i];
+    slot->key = packed_key(keys[i]);
+    slot->value.word = static_cast<int>(i);
+  }
+  for (size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(keys[i]);
+    const PackedSlot* slot = packed_table_slot(table, packed_key(keys[i]));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_FALSE(packed_slot_free(slot));
+    EXPECT_EQ(slot->value.word, static_cast<int>(i));
+  }
+  for (const char* absent : {"sixteen.bytes.xb", "sixteen.", "n"}) {
+    const PackedSlot* slot = packed_table_slot(table, packed_key(absent));
+    EXPECT_TRUE(slot == nullptr || packed_slot_free(slot)) << absent;
+  }
+  // A place whose probes are all taken has no slot for one more key.
+  packed_table_clear(table);
+  for (size_t i = 0; i < PACKED_PROBES; ++i) {
+    PackedSlot* slot = packed_table_slot(table, packed_key(short_keys[i]));
+    ASSERT_NE(slot, nullptr);
+    slot->key = packed_key(short_keys[i]);
+  }
+  EXPECT_EQ(packed_table_slot(table, packed_key(short_keys[PACKED_PROBES])),
+            nullptr);
+}
+
 }  // namespace
