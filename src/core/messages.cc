@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/numbers.h"
 #include "common/text.h"
 #include "core/core_internal.h"
 #include "machine/machine.h"

@@ -302,18 +302,14 @@ namespace {
 
 // The kind is the first byte of the cleaned text: the first that is not a
 // blank, unless a comment or a byte 0 ends the text before it. Within the
-// text a CR is a lone one, which is text.
+// text a line end is a lone CR, which is text.
 LineKind kind_at(const char* first, const char* text_end) {
   if (first >= text_end) return LINE_NONE;
   const LineOpening opening = line_opening(*first);
-  // An @, compute or label line, most lines, in one test.
-  if (opening - 1u < OPENS_LABEL) return static_cast<LineKind>(opening);
-  if (opening == OPENS_EMPTY_OR_COMMENT) {
-    const bool comment =
-        first[0] == '/' && first + 1 < text_end && first[1] == '/';
-    return comment ? LINE_NONE : LINE_C;
-  }
-  return opening == OPENS_BYTE_ZERO ? LINE_NONE : LINE_C;
+  if (opening != OPENS_EMPTY_OR_COMMENT) return line_kind_of(opening);
+  const bool comment =
+      first[0] == '/' && first + 1 < text_end && first[1] == '/';
+  return comment ? LINE_NONE : LINE_C;
 }
 
 // A line that holds a byte 0, which ends its text but not the line.

@@ -9,16 +9,21 @@
 
 // What the first byte of a line's text, after its indent, says of the
 // line, for the readers that take the line's kind from it without
-// cleaning the line: the scanner and the skimmer. The kinds keep their
-// values, so that an opening below OPENS_LABEL is the line's kind.
+// cleaning the line: the scanner and the skimmer. The low two bits of an
+// opening are the kind the parser finds for the line, except at a line end
+// or a slash, where what follows decides.
 enum LineOpening : unsigned char {
   OPENS_EMPTY_OR_COMMENT = LINE_NONE,  // a line end, or '/': see what follows
   OPENS_ADDRESS = LINE_A,
   OPENS_COMPUTE = LINE_C,
   OPENS_LABEL = LINE_LABEL,
-  OPENS_CONTROL_BYTE,  // below '!': text that only the parser reads
-  OPENS_BYTE_ZERO,     // ends the line's text before anything
+  OPENS_BYTE_ZERO = 4 | LINE_NONE,  // ends the line's text before anything
+  OPENS_CONTROL_BYTE = 4 | LINE_C,  // below '!': text, the parser's to read
 };
+
+inline LineKind line_kind_of(LineOpening opening) {
+  return static_cast<LineKind>(opening & 3);
+}
 
 constexpr std::array<LineOpening, 256> make_line_openings() {
   std::array<LineOpening, 256> openings{};
