@@ -56,6 +56,11 @@ void append_vformat(std::string* out, const char* fmt, va_list args)
 // A decimal number, appended to out, as put_number writes it.
 void append_number(std::string* out, int64_t value);
 
+// The word one when count is 1, else many: "1 word", "2 words".
+inline const char* plural(int64_t count, const char* one, const char* many) {
+  return count == 1 ? one : many;
+}
+
 // The text without its spaces and tabs.
 std::string without_blanks(std::string_view text);
 

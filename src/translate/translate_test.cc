@@ -210,7 +210,7 @@ struct PassResult {
   std::vector<int> words;
   std::vector<std::string> errors;
   std::vector<std::string> symbols;
-  std::vector<std::string> records;  // line steps, jumps, odd label lines
+  std::vector<std::string> records;  // line steps, jumps, label lines
 };
 
 PassResult run_pass(std::string_view text, bool parser_only) {
@@ -247,7 +247,7 @@ PassResult run_pass(std::string_view text, bool parser_only) {
                              std::to_string(step.offset));
   for (int target : record.jump_targets)
     result.records.push_back("jump " + std::to_string(target));
-  for (const LabelLine& label : record.odd_labels)
+  for (const LabelLine& label : record.unclosed_or_trailed_labels)
     result.records.push_back("label line " + std::to_string(label.line) +
                              " shape " + std::to_string(label.shape));
   return result;
