@@ -33,6 +33,7 @@ inline unsigned char byte_of(uint64_t word, size_t n) {
   return static_cast<unsigned char>(word >> (8 * n));
 }
 
+// The index of the first byte of flags that is not 0; flags is not 0.
 inline size_t first_flagged(uint64_t flags) {
   return static_cast<unsigned>(__builtin_ctzll(flags)) >> 3;
 }
