@@ -21,14 +21,15 @@ void write_out(OutputFile* out, const char* data, size_t size) {
   if (std::fwrite(data, 1, size, out->file) != size) out->error = error_now();
 }
 
-void start(OutputFile* out) {
+// A buffer to write into, empty, and no error yet.
+void begin_writing(OutputFile* out) {
   if (out->bytes == nullptr) out->bytes = new char[BUFFER_SIZE];
   out->used = 0;
   out->error = 0;
 }
 
 // A reused record first lets go of what it held.
-void release(OutputFile* out) {
+void let_go_of_destination(OutputFile* out) {
   if (out->owns_file && out->file != nullptr) std::fclose(out->file);
   out->file = nullptr;
   out->owns_file = false;
@@ -39,15 +40,15 @@ void release(OutputFile* out) {
 }  // namespace
 
 OutputFile::~OutputFile() {
-  release(this);
+  let_go_of_destination(this);
   delete[] bytes;
 }
 
 bool output_open(OutputFile* out, const std::string& path) {
-  release(out);
+  let_go_of_destination(out);
   FILE* file = std::fopen(path.c_str(), "w");
   if (file == nullptr) return false;
-  start(out);
+  begin_writing(out);
   out->file = file;
   out->owns_file = true;
   out->path = path;
@@ -55,14 +56,14 @@ bool output_open(OutputFile* out, const std::string& path) {
 }
 
 void output_open_stream(OutputFile* out, FILE* stream) {
-  release(out);
-  start(out);
+  let_go_of_destination(out);
+  begin_writing(out);
   out->file = stream;
 }
 
 void output_open_memory(OutputFile* out, std::string* text) {
-  release(out);
-  start(out);
+  let_go_of_destination(out);
+  begin_writing(out);
   out->memory = text;
 }
 

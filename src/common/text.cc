@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/numbers.h"
+
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -103,29 +105,6 @@ void append_format(std::string* out, const char* fmt, ...) {
   va_start(args, fmt);
   append_vformat(out, fmt, args);
   va_end(args);
-}
-
-// Messages show numbers by the thousand: two digits a step, from the end.
-char* put_number(char* out, int64_t value) {
-  char digits[NUMBER_ROOM];
-  char* const end = digits + sizeof digits;
-  char* first = end;
-  uint64_t rest = value < 0 ? 0 - static_cast<uint64_t>(value)
-                            : static_cast<uint64_t>(value);
-  for (; rest >= 100; rest /= 100) {
-    first -= 2;
-    std::memcpy(first, DIGIT_PAIRS + 2 * (rest % 100), 2);
-  }
-  if (rest >= 10) {
-    first -= 2;
-    std::memcpy(first, DIGIT_PAIRS + 2 * rest, 2);
-  } else {
-    *--first = static_cast<char>('0' + rest);
-  }
-  if (value < 0) *--first = '-';
-  const size_t size = static_cast<size_t>(end - first);
-  std::memcpy(out, first, size);
-  return out + size;
 }
 
 void append_number(std::string* out, int64_t value) {

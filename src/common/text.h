@@ -18,19 +18,6 @@
 #define TEXT_PRINTF printf
 #endif
 
-// "00" to "99": numbers are written two digits at a time.
-constexpr char DIGIT_PAIRS[] =
-    "00010203040506070809"
-    "10111213141516171819"
-    "20212223242526272829"
-    "30313233343536373839"
-    "40414243444546474849"
-    "50515253545556575859"
-    "60616263646566676869"
-    "70717273747576777879"
-    "80818283848586878889"
-    "90919293949596979899";
-
 // The ASCII capitals A to Z as a to z; every other byte unchanged.
 inline char fold_byte(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -66,11 +53,13 @@ int edit_distance_within(std::string_view a, std::string_view b, int limit,
 void append_vformat(std::string* out, const char* fmt, va_list args)
     __attribute__((format(TEXT_PRINTF, 2, 0)));
 
-// A decimal number, appended to out, or written at out (at most
-// NUMBER_ROOM bytes) with the end of what was written returned.
-constexpr size_t NUMBER_ROOM = 24;
+// A decimal number, appended to out, as put_number writes it.
 void append_number(std::string* out, int64_t value);
-char* put_number(char* out, int64_t value);
+
+// The word one when count is 1, else many: "1 word", "2 words".
+inline const char* plural(int64_t count, const char* one, const char* many) {
+  return count == 1 ? one : many;
+}
 
 // The text without its spaces and tabs.
 std::string without_blanks(std::string_view text);

@@ -26,10 +26,40 @@ inline uint64_t load_word(const char* bytes) {
   return word;
 }
 
-// 0x80 in the first byte below '!' (a blank, a line end, a control
-// byte), and perhaps in bytes after it, but in none before.
-inline uint64_t bytes_below_bang(uint64_t word) {
+// Each scan below stands beside its plain reading, a byte at a time,
+// against which it is tested: a change to what a scan looks for is made
+// in both. A byte of a word is its nth, the first being the lowest.
+inline unsigned char byte_of(uint64_t word, size_t n) {
+  return static_cast<unsigned char>(word >> (8 * n));
+}
+
+// The index of the first byte of flags that is not 0; flags is not 0.
+inline size_t first_flagged(uint64_t flags) {
+  return static_cast<unsigned>(__builtin_ctzll(flags)) >> 3;
+}
+
+// 0x80 in the first byte that is a space or below (a blank, a line end, a
+// control byte), and perhaps in bytes after it, but in none before.
+inline uint64_t bytes_at_most_space(uint64_t word) {
   return (word - ONES * '!') & ~word & HIGHS;
+}
+// The index of that byte, or 8 when there is none.
+inline size_t first_at_most_space_plain(uint64_t word) {
+  size_t n = 0;
+  while (n < 8 && byte_of(word, n) > ' ')
+    ++n;
+  return n;
+}
+
+// Not 0 in each byte of word that is not a space, and 0 in each space.
+inline uint64_t bytes_not_space(uint64_t word) {
+  return word ^ (ONES * ' ');
+}
+inline size_t first_not_space_plain(uint64_t word) {
+  size_t n = 0;
+  while (n < 8 && byte_of(word, n) == ' ')
+    ++n;
+  return n;
 }
 
 // 0x80 in each byte of word equal to c, and in no other.
@@ -38,21 +68,43 @@ inline uint64_t bytes_equal(uint64_t word, unsigned char c) {
   const uint64_t x = word ^ (ONES * c);
   return ~(((x & LOW7) + LOW7) | x | LOW7);
 }
+inline uint64_t bytes_equal_plain(uint64_t word, unsigned char c) {
+  uint64_t flags = 0;
+  for (size_t n = 0; n < 8; ++n)
+    if (byte_of(word, n) == c) flags |= uint64_t{0x80} << (8 * n);
+  return flags;
+}
 
 // 0x80 in the first byte that is 0 or c, and perhaps in bytes after it.
 inline uint64_t first_zero_or(uint64_t word, unsigned char c) {
   const uint64_t x = word ^ (ONES * c);
   return ((word - ONES) & ~word & HIGHS) | ((x - ONES) & ~x & HIGHS);
 }
+inline size_t first_zero_or_plain(uint64_t word, unsigned char c) {
+  size_t n = 0;
+  while (n < 8 && byte_of(word, n) != 0 && byte_of(word, n) != c)
+    ++n;
+  return n;
+}
 
-inline size_t first_flagged(uint64_t flags) {
-  return static_cast<unsigned>(__builtin_ctzll(flags)) >> 3;
+// The bytes of word below the first flagged one, and zeros from there on.
+inline uint64_t bytes_before(uint64_t word, uint64_t flags) {
+  return word & (((flags & (~flags + 1)) >> 7) - 1);
+}
+inline uint64_t bytes_before_plain(uint64_t word, size_t first) {
+  return first >= 8 ? word : word & ((uint64_t{1} << (8 * first)) - 1);
 }
 
 // The line feeds among the eight bytes of word, their flags summed by one
 // multiplication.
 inline int feeds_in_word(uint64_t word) {
   return static_cast<int>(((bytes_equal(word, '\n') >> 7) * ONES) >> 56);
+}
+inline int feeds_in_word_plain(uint64_t word) {
+  int feeds = 0;
+  for (size_t n = 0; n < 8; ++n)
+    feeds += byte_of(word, n) == '\n';
+  return feeds;
 }
 
 constexpr size_t FEED_BLOCK = 64;
@@ -77,6 +129,12 @@ inline int feeds_in_block(const char* bytes) {
     feeds += feeds_in_word(load_word(bytes + k));
   return feeds;
 #endif
+}
+inline int feeds_in_block_plain(const char* bytes) {
+  int feeds = 0;
+  for (size_t k = 0; k < FEED_BLOCK; ++k)
+    feeds += bytes[k] == '\n';
+  return feeds;
 }
 
 #endif  // COMMON_WORDS_H_

@@ -111,18 +111,16 @@ void append_differences(std::string* text, SourceText source,
     append_difference(text, d, &parser, parser_read_to(&parser, d.line));
 }
 
-const char* words(size_t count) {
-  return count == 1 ? "word" : "words";
-}
-
 void append_length_difference(std::string* text, size_t assembled) {
   const size_t expected = reference.size();
   if (assembled < expected)
     append_format(text, "%zu %s missing at the end, from address %zu\n",
-                  expected - assembled, words(expected - assembled), assembled);
+                  expected - assembled,
+                  plural(expected - assembled, "word", "words"), assembled);
   if (assembled > expected)
     append_format(text, "%zu extra %s at the end, from address %zu\n",
-                  assembled - expected, words(assembled - expected), expected);
+                  assembled - expected,
+                  plural(assembled - expected, "word", "words"), expected);
 }
 
 void append_headline(std::string* text, const char* object_name,
@@ -134,8 +132,8 @@ void append_headline(std::string* text, const char* object_name,
     return;
   }
   append_format(text, "%s differs from %s in length: %zu %s where %zu %s\n",
-                object_name, reference_name, assembled, words(assembled),
-                reference.size(),
+                object_name, reference_name, assembled,
+                plural(assembled, "word", "words"), reference.size(),
                 reference.size() == 1 ? "was expected" : "were expected");
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/numbers.h"
 #include "common/text.h"
 #include "core/core_internal.h"
 #include "machine/machine.h"
@@ -27,8 +28,9 @@ std::string quoted(std::string_view text, bool escaped) {
 }
 
 // Messages are put together piece by piece in a buffer of their own, and
-// appended whole: a run may show many of them, and a piece whose length
-// is known as the program is compiled is copied without a call.
+// appended whole: a run may show many of them, and a literal piece, whose
+// length the compiler knows once the piece is inlined, is copied without a
+// call.
 class Message {
  public:
   Message(std::string* text, bool escaped) : text_(text), escaped_(escaped) {}
@@ -36,11 +38,6 @@ class Message {
   Message& operator=(const Message&) = delete;
   ~Message() { flush(); }
 
-  template <size_t N>
-  Message& operator<<(const char (&literal)[N]) {
-    put(literal, N - 1);
-    return *this;
-  }
   Message& operator<<(std::string_view piece) {
     put(piece.data(), piece.size());
     return *this;

@@ -1,6 +1,5 @@
 #include "map/map.h"
 
-#include <rapidjson/internal/itoa.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "common/json_allocator.h"
+#include "common/numbers.h"
 #include "common/text.h"
 #include "symtab/symtab.h"
 #include "translate/translate.h"
@@ -23,15 +23,13 @@ using NameBuffer =
 using NameWriter = rapidjson::Writer<NameBuffer, rapidjson::UTF8<>,
                                      rapidjson::UTF8<>, JsonAllocator>;
 
-constexpr size_t NUMBER_ROOM = 24;  // the digits of any int64 and a sign
-
 void put(OutputFile* out, std::string_view text) {
   output_put(out, text.data(), text.size());
 }
 
-void put_number(OutputFile* out, int64_t value) {
+void put_json_number(OutputFile* out, int64_t value) {
   char* place = output_reserve(out, NUMBER_ROOM);
-  output_commit(out, rapidjson::internal::i64toa(value, place));
+  output_commit(out, put_number(place, value));
 }
 
 // Names are bytes; JSON text is UTF-8, its strings escaped.
@@ -51,9 +49,9 @@ void put_place(OutputFile* out, bool first, int64_t address, int64_t line) {
   char* place = output_reserve(out, 2 * NUMBER_ROOM + 32);
   const char* from = first ? ADDRESS + 1 : ADDRESS;
   place = std::copy(from, ADDRESS + sizeof ADDRESS - 1, place);
-  place = rapidjson::internal::i64toa(address, place);
+  place = put_number(place, address);
   place = std::copy(LINE, LINE + sizeof LINE - 1, place);
-  place = rapidjson::internal::i64toa(line, place);
+  place = put_number(place, line);
   *place++ = '}';
   output_commit(out, place);
 }
@@ -84,10 +82,10 @@ void write_symbol(OutputFile* out, const Symbol* s, bool first) {
   put(out, ",\"kind\":\"");
   put(out, kind_name(s));
   put(out, "\",\"value\":");
-  put_number(out, s->value);
+  put_json_number(out, s->value);
   if (s->kind != SYMBOL_PREDEFINED) {
     put(out, ",\"line\":");
-    put_number(out, s->definition.line);
+    put_json_number(out, s->definition.line);
   }
   put(out, ",\"references\":[");
   WordLines lines;
@@ -120,9 +118,9 @@ void map_write(OutputFile* out, const char* source_name) {
   put(out, "{\"source\":");
   put_text(out, source_name);
   put(out, ",\"code_size\":");
-  put_number(out, static_cast<int64_t>(code_size()));
+  put_json_number(out, static_cast<int64_t>(code_size()));
   put(out, ",\"data_size\":");
-  put_number(out, ram_next());
+  put_json_number(out, ram_next());
   write_instructions(out);
   put(out, ",\"symbols\":[");
   bool first = true;

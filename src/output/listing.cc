@@ -15,7 +15,7 @@ constexpr int REFERENCES_PER_LINE = 12;
 char* put_address(char* out, ListingRadix radix, int address) {
   if (address == NO_VALUE) return put_spaces(out, 5);
   if (radix == RADIX_HEX) return put_hex(put_spaces(out, 1), address, 4);
-  return put_decimal(out, address, 5);
+  return put_number_aligned(out, address, 5);
 }
 
 // By default a compute instruction shows as hex, an @ value as decimal.
@@ -24,18 +24,18 @@ char* put_value(char* out, ListingRadix radix, int value, bool is_instruction) {
   const bool hex =
       radix == RADIX_HEX || (radix == RADIX_DEFAULT && is_instruction);
   if (hex) return put_hex(put_spaces(out, 2), value, 4);
-  return put_decimal(put_spaces(out, 1), value, 5);
+  return put_number_aligned(put_spaces(out, 1), value, 5);
 }
 
 char* put_symbol_value(char* out, ListingRadix radix, int value) {
   if (radix == RADIX_HEX) return put_spaces(put_hex(out, value, 4), 2);
-  return put_spaces(put_decimal(out, value, 5), 1);
+  return put_spaces(put_number_aligned(out, value, 5), 1);
 }
 
 char* put_reference(char* out, ListingRadix radix, int address) {
   out = put_spaces(out, 1);
   if (radix == RADIX_HEX) return put_hex(out, address, 4);
-  return put_decimal(out, address, 4);
+  return put_number_aligned(out, address, 4);
 }
 
 // Twelve addresses to a line, each line indented by twelve spaces.

@@ -3,14 +3,14 @@
 
 // Shared by the files of the output writers and by nothing else: the
 // listing's columns, written straight into an output's buffer as printf
-// would write them. Every listing line shows a number or two, so the
-// common widths are written in line, two digits at a time.
+// would write them, the decimal ones by put_number_aligned. Every listing
+// line shows a number or two, so the common widths are written in line.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "common/text.h"
+#include "common/numbers.h"
 
 // Longest formatted column: a separator and ten digits of an int.
 constexpr size_t COLUMN_ROOM = 16;
@@ -32,8 +32,7 @@ constexpr HexPairs make_hex_pairs() {
 
 constexpr HexPairs HEX_PAIRS = make_hex_pairs();
 
-// The general cases of put_decimal and put_hex.
-char* put_decimal_any(char* out, int value, int width);
+// The general case of put_hex.
 char* put_hex_any(char* out, int value, int min_digits);
 
 // Each writes at out and returns the end of what it wrote.
@@ -44,31 +43,6 @@ inline char* put_spaces(char* out, int count) {
   std::memcpy(out, "        ", 8);
   if (count > 8) std::memcpy(out + 8, "        ", 8);
   return out + count;
-}
-
-// Right-aligned in width columns, as "%*d" writes a value of 0 or more. A
-// value below 100000 in five columns, the listing's commonest number, or
-// in the four of a cross-reference: all the digits two at a time, then
-// the leading zeros blanked.
-inline char* put_decimal(char* out, int value, int width) {
-  unsigned rest = static_cast<unsigned>(value);
-  if (width == 4 && rest < 10000) {
-    std::memcpy(out + 2, DIGIT_PAIRS + 2 * (rest % 100), 2);
-    std::memcpy(out, DIGIT_PAIRS + 2 * (rest / 100), 2);
-    for (int i = 0; i < 3 && out[i] == '0'; ++i)
-      out[i] = ' ';
-    return out + 4;
-  }
-  // Five digits fill four columns and more alike.
-  const bool five = width == 5 || (width == 4 && rest >= 10000);
-  if (!five || rest >= 100000) return put_decimal_any(out, value, width);
-  std::memcpy(out + 3, DIGIT_PAIRS + 2 * (rest % 100), 2);
-  rest /= 100;
-  std::memcpy(out + 1, DIGIT_PAIRS + 2 * (rest % 100), 2);
-  out[0] = static_cast<char>('0' + rest / 100);
-  for (int i = 0; i < 4 && out[i] == '0'; ++i)
-    out[i] = ' ';
-  return out + 5;
 }
 
 // Upper-case hex with at least min_digits digits, as "%0*X" writes.

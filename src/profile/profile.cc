@@ -80,11 +80,7 @@ void append_rows(std::string* text, const std::vector<Function>& all,
     append_format(text, "%9zu %6.1f%% %6.1f%%  (%zu more %s)\n",
                   code_size() - running, share(code_size() - running),
                   share(code_size()), all.size() - shown,
-                  all.size() - shown == 1 ? "function" : "functions");
-}
-
-const char* words(size_t count) {
-  return count == 1 ? "word" : "words";
+                  plural(all.size() - shown, "function", "functions"));
 }
 
 void append_total(std::string* text) {
@@ -93,14 +89,14 @@ void append_total(std::string* text) {
     append_format(text,
                   "total %zu %s, %.1f%% of the ROM: the program fits, %zu "
                   "%s to spare\n",
-                  size, words(size), share(size), ROM_WORDS - size,
-                  words(ROM_WORDS - size));
+                  size, plural(size, "word", "words"), share(size),
+                  ROM_WORDS - size, plural(ROM_WORDS - size, "word", "words"));
   else
     append_format(text,
                   "total %zu %s, %.1f%% of the ROM: the program does not "
                   "fit, %zu %s too many\n",
-                  size, words(size), share(size), size - ROM_WORDS,
-                  words(size - ROM_WORDS));
+                  size, plural(size, "word", "words"), share(size),
+                  size - ROM_WORDS, plural(size - ROM_WORDS, "word", "words"));
 }
 
 }  // namespace
@@ -114,7 +110,7 @@ void profile_print(OutputFile* out, long rows) {
       rows > 0 ? std::min(all.size(), static_cast<size_t>(rows)) : all.size();
   std::string text;
   append_format(&text, "ROM budget: %zu %s in %d words of ROM\n", all.size(),
-                all.size() == 1 ? "function" : "functions", ROM_WORDS);
+                plural(all.size(), "function", "functions"), ROM_WORDS);
   append_format(&text, "%9s %7s %7s  %s\n", "words", "share", "total",
                 "function");
   append_rows(&text, all, shown);

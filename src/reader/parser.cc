@@ -1,11 +1,9 @@
 #include "reader/reader.h"
 
 #include "common/words.h"
+#include "reader/reader_internal.h"
 
 #include <sys/stat.h>
-#ifndef _WIN32
-#include <sys/mman.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -15,7 +13,6 @@
 namespace {
 
 constexpr size_t READ_CHUNK = 1 << 16;
-constexpr size_t MAPPED_ROOM = 1 << 20;
 
 // A regular file is read into room of its own size at once; anything else
 // (a pipe, a terminal) in chunks, as long as it goes on.
@@ -186,7 +183,7 @@ size_t raw_offset(const Parser* parser, size_t n) {
 // spaces, an indent's usual bytes, eight at a time.
 const char* skip_blanks(const char* place, const char* end) {
   while (end - place >= 8) {
-    const uint64_t text = load_word(place) ^ (ONES * ' ');
+    const uint64_t text = bytes_not_space(load_word(place));
     if (text != 0) {
       place += first_flagged(text);
       break;
@@ -257,40 +254,12 @@ bool next_line(Parser* parser) {
   return true;
 }
 
-// Room for a large file is mapped with all its pages made at once, which
-// costs less than making each as it is first written.
-void make_room(SourceBytes* bytes, size_t room) {
-#ifdef MAP_POPULATE
-  if (room >= MAPPED_ROOM) {
-    void* pages = mmap(nullptr, room, PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (pages != MAP_FAILED) {
-      bytes->data.reset(static_cast<char*>(pages));
-      bytes->data.get_deleter().mapped = room;
-      return;
-    }
-  }
-#endif
-  bytes->data.reset(new char[room]);
-  bytes->data.get_deleter().mapped = 0;
-}
-
 }  // namespace
-
-void SourceRoomFree::operator()(char* room) const {
-#ifdef MAP_POPULATE
-  if (mapped != 0) {
-    munmap(room, mapped);
-    return;
-  }
-#endif
-  delete[] room;
-}
 
 // The room is not cleared first: every byte of it that is kept was read.
 int source_read(FILE* file, SourceBytes* bytes) {
   size_t room = std::max(expected_size(file) + 1, READ_CHUNK);  // and the end
-  make_room(bytes, room);
+  bytes->data = populated_buffer(room);
   bytes->size = 0;
   for (;;) {
     errno = 0;
@@ -302,7 +271,7 @@ int source_read(FILE* file, SourceBytes* bytes) {
     if (got < want) return 0;
     // A file that grew, or one of no known size: twice the room.
     SourceBytes larger;
-    make_room(&larger, 2 * room);
+    larger.data = populated_buffer(2 * room);
     std::memcpy(larger.data.get(), bytes->data.get(), bytes->size);
     larger.size = bytes->size;
     *bytes = std::move(larger);
@@ -329,19 +298,18 @@ bool parser_advance(Parser* parser) {
   return true;
 }
 
-// The kind is the first byte of the cleaned text: the first that is not a
-// blank, unless a comment or a byte 0 ends the text before it.
 namespace {
 
 // The kind is the first byte of the cleaned text: the first that is not a
-// blank, unless a comment or a byte 0 ends the text before it.
+// blank, unless a comment or a byte 0 ends the text before it. Within the
+// text a line end is a lone CR, which is text.
 LineKind kind_at(const char* first, const char* text_end) {
-  const char c = first < text_end ? *first : '\0';
-  const bool comment = c == '/' && first + 1 < text_end && first[1] == '/';
-  return (c == '\0' || comment) ? LINE_NONE
-         : c == '('             ? LINE_LABEL
-         : c == '@'             ? LINE_A
-                                : LINE_C;
+  if (first >= text_end) return LINE_NONE;
+  const LineOpening opening = line_opening(*first);
+  if (opening != OPENS_EMPTY_OR_COMMENT) return line_kind_of(opening);
+  const bool comment =
+      first[0] == '/' && first + 1 < text_end && first[1] == '/';
+  return comment ? LINE_NONE : LINE_C;
 }
 
 // A line that holds a byte 0, which ends its text but not the line.

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -303,11 +305,67 @@ TEST(Parser, ReadsAPipeWhole) {
   EXPECT_EQ(std::string_view(read.data.get(), read.size), text);
 }
 
-// Each line the scanner takes must be the line the parser reads: the same
-// kind, its token the parser's symbol or cleaned text (and a comment with
-// no blank before it, for an @ or compute line), at the parser's column,
-// and the next line where the parser's next line starts. Each line is
-// followed by enough of a plain program for whole words to be read.
+// A line the scanner takes must be the line the parser reads: the same
+// kind (a label closed as "(NAME)"), its token the parser's symbol or
+// cleaned text (and a comment with no blank before it, for an @ or compute
+// line), at the parser's column, and the next line where the parser's next
+// line starts.
+void expect_scanned_as_parsed(const ScannedLine& scanned,
+                              const LineScanner& scanner,
+                              const Parser& parser) {
+  EXPECT_EQ(scanned.kind, parser_line_kind(&parser));
+  EXPECT_EQ(scanner.line_number, parser_line_number(&parser));
+  EXPECT_EQ(scanner.next, parser.next);
+  if (scanned.kind == LINE_NONE) return;
+  if (scanned.kind == LINE_LABEL) {
+    EXPECT_EQ(parser_label_shape(&parser), LABEL_CLOSED);
+  }
+  const std::string_view token(scanned.token, scanned.length);
+  const std::string_view field = scanned.kind == LINE_C
+                                     ? parser_clean_text(&parser)
+                                     : parser_symbol(&parser);
+  const bool glued =
+      scanned.kind != LINE_LABEL && token.find("//") != std::string_view::npos;
+  EXPECT_EQ(glued ? token.substr(0, token.find("//")) : token, field);
+  EXPECT_EQ(scanned.column, parser_column(&parser, field));
+  const size_t low = std::min<size_t>(token.size(), 8);
+  const size_t high = std::min<size_t>(token.size() - low, 8);
+  EXPECT_EQ(scanned.packed[0], pack_bytes(token.data(), low));
+  EXPECT_EQ(scanned.packed[1], pack_bytes(token.data() + low, high));
+}
+
+// Reads source line by line with the scanner where it takes a line and
+// with the parser always, holding the one to the other; whether the
+// scanner takes the first line is given back. The bytes are a copy of
+// their own size, so that a checked build sees a read past their end.
+bool scan_as_parsed(std::string_view source) {
+  const std::unique_ptr<char[]> bytes(new char[source.size()]);
+  std::memcpy(bytes.get(), source.data(), source.size());
+  Parser parser;
+  parser_open(&parser, SourceText{bytes.get(), source.size()});
+  LineScanner scanner = scanner_at(&parser);
+  bool first_scanned = false;
+  for (int64_t line = 1;; ++line) {
+    SCOPED_TRACE(line);
+    ScannedLine scanned;
+    const bool read = scanner_read(&scanner, &scanned);
+    if (!parser_advance(&parser)) {
+      EXPECT_FALSE(read);
+      return first_scanned;
+    }
+    if (line == 1) first_scanned = read;
+    if (read)
+      expect_scanned_as_parsed(scanned, scanner, parser);
+    else
+      scanner_take_place(&scanner, parser);
+  }
+}
+
+// Every case stands before lines of each shape: a scanner that runs past
+// its line's end or takes the next line into it then reads what the
+// parser does not. Each next line but the end of the source is followed by
+// a plain program long enough for whole words to be read; the last lines
+// of a source are the parser's.
 TEST(Scanner, ReadsLinesAsTheParserDoes) {
   using namespace std::literals;
   const struct {
@@ -322,11 +380,17 @@ TEST(Scanner, ReadsLinesAsTheParserDoes) {
       {"0;JMP//no blank before the comment\n"sv, false},
       {"0;JMP//glued\n"sv, true},
       {"@SP//x\n"sv, true},
+      {"@x /y\n"sv, false},
+      {"@x //y\n"sv, true},
+      {"D=M / 2\n"sv, false},
       {"(X//y)\n"sv, false},
       {"(LOOP)\n"sv, true},
       {"  (Main.f0$loop.0)  // a label\n"sv, true},
+      {"(L) /x\n"sv, false},
       {"(a b)\n"sv, false},
       {"(LOOP\n"sv, false},
+      {"(FOO \n"sv, false},
+      {"(FOO\t// c\n"sv, false},
       {"(LOOP)x\n"sv, false},
       {"\n"sv, true},
       {"   \r\n"sv, true},
@@ -343,34 +407,18 @@ TEST(Scanner, ReadsLinesAsTheParserDoes) {
       {"@1234567890123456789012345678901234567890123456789012345678901234567\n"sv,
        false},
   };
-  const std::string rest = std::string(200, ' ') + "\n@1\nD=A\n";
+  const std::string_view NEXT_LINES[] = {"\n", "// c\n", "@1\n", ""};
+  std::string program;
+  for (int i = 0; i < 20; ++i)
+    program += "@1\nD=A\n";
   for (const auto& c : CASES) {
-    SCOPED_TRACE(std::string(c.line));
-    const std::string source = std::string(c.line) + rest;
-    Parser parser;
-    parser_open(&parser, source_text(source));
-    LineScanner scanner = scanner_at(&parser);
-    ScannedLine scanned;
-    const bool read = scanner_read(&scanner, &scanned);
-    EXPECT_EQ(read, c.scanned);
-    ASSERT_TRUE(parser_advance(&parser));
-    if (!read) continue;
-    EXPECT_EQ(scanned.kind, parser_line_kind(&parser));
-    EXPECT_EQ(scanner.line_number, parser_line_number(&parser));
-    EXPECT_EQ(scanner.next, parser.next);
-    if (scanned.kind == LINE_NONE) continue;
-    const std::string_view token(scanned.token, scanned.length);
-    const std::string_view field = scanned.kind == LINE_C
-                                       ? parser_clean_text(&parser)
-                                       : parser_symbol(&parser);
-    const bool glued = scanned.kind != LINE_LABEL &&
-                       token.find("//") != std::string_view::npos;
-    EXPECT_EQ(glued ? token.substr(0, token.find("//")) : token, field);
-    EXPECT_EQ(scanned.column, parser_column(&parser, field));
-    const size_t low = std::min<size_t>(token.size(), 8);
-    const size_t high = std::min<size_t>(token.size() - low, 8);
-    EXPECT_EQ(scanned.packed[0], pack_bytes(token.data(), low));
-    EXPECT_EQ(scanned.packed[1], pack_bytes(token.data() + low, high));
+    for (const std::string_view next : NEXT_LINES) {
+      SCOPED_TRACE(std::string(c.line) + "before " + std::string(next));
+      const bool at_end = next.empty();
+      const std::string source =
+          std::string(c.line) + std::string(next) + (at_end ? "" : program);
+      EXPECT_EQ(scan_as_parsed(source), c.scanned && !at_end);
+    }
   }
 }
 

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/pages.h"
+
 // What a source line holds, once its comment and blanks are gone.
 enum LineKind {
   LINE_NONE = 0,   // blank or comment only
@@ -39,15 +41,9 @@ inline SourceText source_text(std::string_view bytes) {
   return SourceText{bytes.data(), bytes.size()};
 }
 
-// Gives back the room of a source's bytes: mapped pages, or an array.
-struct SourceRoomFree {
-  size_t mapped = 0;  // bytes mapped, or 0 for an array
-  void operator()(char* room) const;
-};
-
 // Bytes read from a file, held while they are read.
 struct SourceBytes {
-  std::unique_ptr<char[], SourceRoomFree> data;
+  PopulatedBuffer data;
   size_t size = 0;
 };
 

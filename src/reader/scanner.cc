@@ -1,9 +1,9 @@
-#include <array>
 #include <cstddef>
 #include <cstring>
 
 #include "common/words.h"
 #include "reader/reader.h"
+#include "reader/reader_internal.h"
 
 // The plainest lines are read eight bytes at a time: one word finds the
 // indent, one or two the token and its end (a few more a long name), with
@@ -21,14 +21,13 @@ constexpr size_t LONGEST_TOKEN = 64;
 // The first byte that ends a token: a blank, a line end, a control byte.
 // A comment written with no blank before it is taken into the token, which
 // then is no name and no text the pass's caches hold: looking for the
-// slash costs more than such lines do.
-uint64_t token_ends(uint64_t word) {
-  return bytes_below_bang(word);
-}
-
-// The bytes of word below the first flagged one.
-uint64_t bytes_before(uint64_t word, uint64_t flags) {
-  return word & (((flags & (~flags + 1)) >> 7) - 1);
+// slash costs more than such lines do. A label's name also ends at its
+// ')' or at a comment's slash: it is not looked up in a cache, so it must
+// not run into a comment.
+uint64_t token_ends(uint64_t word, bool label) {
+  const uint64_t ends = bytes_at_most_space(word);
+  if (!label) return ends;
+  return ends | bytes_equal(word, ')') | bytes_equal(word, '/');
 }
 
 // Just after the line end at place, or nullptr when place is not one.
@@ -56,20 +55,12 @@ const char* after_token(const char* place, const char* limit, const char* end) {
   return after_line_end(place);
 }
 
-// What ends a label's name: its ')', a comment's slash, or what ends any
-// token. A label's name is not looked up in a cache, so it must not run
-// into a comment.
-uint64_t label_ends(uint64_t word) {
-  return token_ends(word) | bytes_equal(word, ')') | bytes_equal(word, '/');
-}
-
 // Packs the first 16 bytes of a token of 1 to LONGEST_TOKEN bytes at
-// place, which ends at the first byte ends_of flags; false when it is
-// empty or longer.
-template <typename Ends>
-bool pack_token(const char* place, ScannedLine* line, Ends ends_of) {
+// place, a label's name or another token; false when it is empty or
+// longer.
+bool pack_token(const char* place, ScannedLine* line, bool label) {
   const uint64_t low = load_word(place);
-  uint64_t ends = ends_of(low);
+  uint64_t ends = token_ends(low, label);
   if (ends != 0) {
     line->length = first_flagged(ends);
     line->packed[0] = bytes_before(low, ends);
@@ -77,7 +68,7 @@ bool pack_token(const char* place, ScannedLine* line, Ends ends_of) {
     return line->length != 0;
   }
   const uint64_t high = load_word(place + 8);
-  ends = ends_of(high);
+  ends = token_ends(high, label);
   line->packed[0] = low;
   if (ends != 0) {
     line->length = 8 + first_flagged(ends);
@@ -86,7 +77,7 @@ bool pack_token(const char* place, ScannedLine* line, Ends ends_of) {
   }
   line->packed[1] = high;
   for (size_t at = 16; at < LONGEST_TOKEN; at += 8) {
-    ends = ends_of(load_word(place + at));
+    ends = token_ends(load_word(place + at), label);
     if (ends != 0) {
       line->length = at + first_flagged(ends);
       return true;
@@ -99,7 +90,7 @@ bool pack_token(const char* place, ScannedLine* line, Ends ends_of) {
 // Indents are spaces, found a word at a time; a tab is stepped over alone.
 const char* skip_indent(const char* place, const char* limit) {
   for (;;) {
-    const uint64_t text = load_word(place) ^ (ONES * ' ');
+    const uint64_t text = bytes_not_space(load_word(place));
     if (text != 0) {
       place += first_flagged(text);
       if (*place != '\t') return place;
@@ -111,22 +102,6 @@ const char* skip_indent(const char* place, const char* limit) {
   }
 }
 
-// What the first byte of a line's text says of the line: its kind, or
-// that the parser is to read it.
-constexpr unsigned char OPENS_OTHER = 4;  // a control byte
-
-constexpr std::array<unsigned char, 256> make_openings() {
-  std::array<unsigned char, 256> openings{};
-  for (int c = 0; c < 256; ++c)
-    openings[c] = c < '!' ? OPENS_OTHER : static_cast<unsigned char>(LINE_C);
-  openings['('] = LINE_LABEL;
-  openings['@'] = LINE_A;
-  openings['\n'] = openings['\r'] = openings['/'] = LINE_NONE;
-  return openings;
-}
-
-constexpr std::array<unsigned char, 256> OPENINGS = make_openings();
-
 // A line that holds no instruction: nothing, or only a comment.
 const char* after_empty_line(const char* first, const char* end) {
   if (first[0] == '/') {
@@ -135,7 +110,9 @@ const char* after_empty_line(const char* first, const char* end) {
   return after_line_end(first);
 }
 
-bool finish(LineScanner* scanner, const char* next) {
+// The line read ends just before next, where the scanner moves; false,
+// and the scanner stays, when next is nullptr: the line is the parser's.
+bool move_past_line(LineScanner* scanner, const char* next) {
   if (next == nullptr) return false;
   scanner->line_start = scanner->next;
   scanner->next = next;
@@ -148,12 +125,13 @@ bool finish(LineScanner* scanner, const char* next) {
 bool read_label(LineScanner* scanner, const char* open, ScannedLine* line) {
   line->kind = LINE_LABEL;
   line->token = open + 1;
-  if (!pack_token(line->token, line, label_ends)) return false;
+  if (!pack_token(line->token, line, true)) return false;
   const char* close = line->token + line->length;
   if (*close != ')') return false;
   line->column = line->token - scanner->next + 1;
-  return finish(scanner, after_token(close + 1, scanner->limit + MARGIN / 2,
-                                     scanner->end));
+  return move_past_line(
+      scanner,
+      after_token(close + 1, scanner->limit + MARGIN / 2, scanner->end));
 }
 
 }  // namespace
@@ -179,21 +157,21 @@ bool scanner_read(LineScanner* scanner, ScannedLine* line) {
   if (start >= scanner->limit) return false;
   const char* const first = skip_indent(start, scanner->limit + MARGIN / 2);
   if (first == nullptr) return false;
-  const unsigned char opening = OPENINGS[static_cast<unsigned char>(*first)];
-  if (opening >= LINE_LABEL) {
-    return opening == LINE_LABEL && read_label(scanner, first, line);
+  const LineOpening opening = line_opening(*first);
+  if (opening >= OPENS_LABEL) {
+    return opening == OPENS_LABEL && read_label(scanner, first, line);
   }
-  if (opening == LINE_NONE) {
+  if (opening == OPENS_EMPTY_OR_COMMENT) {
     line->kind = LINE_NONE;
-    return finish(scanner, after_empty_line(first, scanner->end));
+    return move_past_line(scanner, after_empty_line(first, scanner->end));
   }
   line->kind = static_cast<LineKind>(opening);
-  line->token = first + (opening == LINE_A);
-  if (!pack_token(line->token, line, token_ends)) return false;
+  line->token = first + (opening == OPENS_ADDRESS);
+  if (!pack_token(line->token, line, false)) return false;
   line->column = line->token - start + 1;
-  return finish(scanner,
-                after_token(line->token + line->length,
-                            scanner->limit + MARGIN / 2, scanner->end));
+  return move_past_line(scanner,
+                        after_token(line->token + line->length,
+                                    scanner->limit + MARGIN / 2, scanner->end));
 }
 
 void scanner_unread(LineScanner* scanner) {

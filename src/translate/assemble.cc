@@ -62,29 +62,10 @@ int parse_constant(std::string_view text) {
   return value;
 }
 
-// The place of a use's name, once, where the readers of a finished run
-// ask for it: a variable is defined where it is first used. The place is
-// found only then. The scanner's lines are never read for a run that
-// wants each use's place, so their reading asks no more.
-template <bool MAY_WANT_PLACES, typename PlaceOfUse>
-void record_use(Symbol* symbol, int value, PlaceOfUse place_of_use) {
-  if (value > MAX_CONSTANT && !options.every_use)
-    record_known_use(current_address(), symbol);
-  const bool first = symbol->first_line == 0;
-  if (!first && !(MAY_WANT_PLACES && options.use_places)) return;
-  const SourcePlace place = place_of_use();
-  if (first) {
-    symbol->first_line = place.line;
-    if (symbol->kind != SYMBOL_PREDEFINED) symbol->definition = place;
-  }
-  if (MAY_WANT_PLACES && options.use_places)
-    record_use_place(symbol, current_address(), place);
-}
-
 // Only the uses that resolution has to patch are kept, unless the run's
-// readers asked for all of them.
-template <bool MAY_WANT_PLACES, typename PlaceOfUse>
-int use_symbol(Symbol* symbol, PlaceOfUse place_of_use) {
+// readers asked for all of them; a known value past 32767 is recorded for
+// the readers that warn of it.
+int use_symbol(Symbol* symbol) {
   run_count(&run_counters()->references);
   const int value = symbol->value;
   if (value == NO_VALUE) {
@@ -93,8 +74,26 @@ int use_symbol(Symbol* symbol, PlaceOfUse place_of_use) {
   } else if (options.every_use) {
     symbol_add_reference(symbol, current_address());
   }
-  if (options.record) record_use<MAY_WANT_PLACES>(symbol, value, place_of_use);
+  if (options.record && value > MAX_CONSTANT && !options.every_use)
+    record_known_use(current_address(), symbol);
   return value;
+}
+
+// The place of a use's name is wanted once, where the readers of a
+// finished run ask for it: a variable is defined where it is first used;
+// and for every use when they want each use's place. It is found only
+// then. The scanner's lines are never read for a run that wants each
+// use's place, so their reading asks no more.
+bool use_place_wanted(const Symbol* symbol) {
+  return options.record && (symbol->first_line == 0 || options.use_places);
+}
+
+void record_use_place_of(Symbol* symbol, const SourcePlace& place) {
+  if (symbol->first_line == 0) {
+    symbol->first_line = place.line;
+    if (symbol->kind != SYMBOL_PREDEFINED) symbol->definition = place;
+  }
+  if (options.use_places) record_use_place(symbol, current_address(), place);
 }
 
 int symbol_word(const Parser* parser, std::string_view name) {
@@ -105,12 +104,13 @@ int symbol_word(const Parser* parser, std::string_view name) {
   }
   Symbol* symbol = symtab_intern(name);
   name_cache_put(name, symbol);
-  return use_symbol<true>(symbol, [parser] {
+  const int value = use_symbol(symbol);
+  if (use_place_wanted(symbol)) {
     SourcePlace place{parser_line_number(parser), 0, 0};
-    parser_field_range(parser, parser_symbol(parser), &place.column,
-                       &place.end_column);
-    return place;
-  });
+    parser_field_range(parser, name, &place.column, &place.end_column);
+    record_use_place_of(symbol, place);
+  }
+  return value;
 }
 
 int a_word(const Parser* parser) {
@@ -217,10 +217,11 @@ bool translate_scanned_address(const ScannedLine& line, int64_t line_number) {
     if (line.length > NAME_CACHE_BYTES) return false;
     Symbol* symbol = name_cache_find(line.packed);
     if (symbol == nullptr) return false;
-    value = use_symbol<false>(symbol, [&line, line_number] {
-      return SourcePlace{line_number, line.column,
-                         line.column + static_cast<int64_t>(line.length)};
-    });
+    value = use_symbol(symbol);
+    if (use_place_wanted(symbol))
+      record_use_place_of(
+          symbol, SourcePlace{line_number, line.column,
+                              line.column + static_cast<int64_t>(line.length)});
   }
   code_append(value);
   if (options.record) record_address_word();

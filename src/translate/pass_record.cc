@@ -71,7 +71,8 @@ void record_compute_word(bool jumps, int address) {
 void record_label_line(const Parser* parser) {
   const LabelShape shape = parser_label_shape(parser);
   if (shape != LABEL_CLOSED)
-    record.odd_labels.push_back({parser_line_number(parser), shape});
+    record.unclosed_or_trailed_labels.push_back(
+        {parser_line_number(parser), shape});
 }
 
 void record_known_use(int address, const Symbol* symbol) {

@@ -92,11 +92,11 @@ struct SymbolUse {
 };
 
 struct PassRecord {
-  std::vector<LineStep> line_steps;   // ascending by address
-  std::vector<int> jump_targets;      // @ words followed by a jump
-  std::vector<KnownUse> high_uses;    // known values past 32767
-  std::vector<LabelLine> odd_labels;  // label lines not closed as "(NAME)"
-  std::vector<SymbolUse> uses;        // with use_places, in source order
+  std::vector<LineStep> line_steps;  // ascending by address
+  std::vector<int> jump_targets;     // @ words followed by a jump
+  std::vector<KnownUse> high_uses;   // known values past 32767
+  std::vector<LabelLine> unclosed_or_trailed_labels;  // not "(NAME)" alone
+  std::vector<SymbolUse> uses;  // with use_places, in source order
 };
 
 const PassRecord& pass_record();

@@ -28,15 +28,57 @@ inline void code_append(int word) {
 }
 void code_set(size_t address, int word);
 
-// The word of a compute text the cache holds, by the text packed as
-// parser_scan packs it; -1 when it holds none.
+// A text of 1 to 16 bytes as its own key, packed into two words as the
+// line scanner packs a token: the first byte lowest, zeros after the last.
+// A text of a line holds no byte 0, so the zeros that pad a key cannot be
+// mistaken for text, and no key is all zeros, which marks a free slot.
+struct PackedKey {
+  uint64_t low;
+  uint64_t high;
+};
+constexpr size_t PACKED_KEY_BYTES = sizeof(PackedKey);
+PackedKey packed_key(std::string_view text);
+
+// What a slot keeps for its key: a name's symbol, or a compute text's word.
+union PackedValue {
+  Symbol* symbol;
+  int word;
+};
+
+struct alignas(32) PackedSlot {
+  PackedKey key;
+  PackedValue value;
+};
+
+// The caches in front of the slower lookups of a pass: 2 to the slot_bits
+// slots, each cache with its own. A key is found within PACKED_PROBES
+// steps of its place, or not at all: a program of more texts than a cache
+// holds still assembles, through the slower lookup.
+struct PackedTable {
+  PackedSlot* slots;
+  int slot_bits;
+};
+constexpr size_t PACKED_PROBES = 8;
+
+// The slot that holds key, or else the free slot where it would go;
+// nullptr when neither lies within the probes.
+PackedSlot* packed_table_slot(const PackedTable& table, const PackedKey& key);
+inline bool packed_slot_free(const PackedSlot* slot) {
+  return slot->key.low == 0;
+}
+// The slot where the probes for key begin.
+size_t packed_table_place(const PackedTable& table, const PackedKey& key);
+void packed_table_clear(const PackedTable& table);
+
+// The word of a compute text the cache holds, by the text packed as the
+// line scanner packs it; -1 when it holds none.
 int compute_cached_word(const uint64_t packed[2]);
 
 // The symbols of names of at most NAME_CACHE_BYTES, by the name packed as
-// parser_scan packs it, in front of the symbol table: a name is put in
-// once it is known to be valid, and found again without a check or a
+// the line scanner packs it, in front of the symbol table: a name is put
+// in once it is known to be valid, and found again without a check or a
 // hash of its text. nullptr for a name it does not hold.
-constexpr size_t NAME_CACHE_BYTES = 16;
+constexpr size_t NAME_CACHE_BYTES = PACKED_KEY_BYTES;
 Symbol* name_cache_find(const uint64_t packed[2]);
 void name_cache_put(std::string_view name, Symbol* symbol);
 void name_cache_reset();

@@ -210,6 +210,7 @@ struct PassResult {
   std::vector<int> words;
   std::vector<std::string> errors;
   std::vector<std::string> symbols;
+  std::vector<std::string> records;  // line steps, jumps, label lines
 };
 
 PassResult run_pass(std::string_view text, bool parser_only) {
@@ -240,31 +241,58 @@ PassResult run_pass(std::string_view text, bool parser_only) {
         std::to_string(s->definition.column) + "-" +
         std::to_string(s->definition.end_column) + " uses" + uses);
   }
+  const PassRecord& record = pass_record();
+  for (const LineStep& step : record.line_steps)
+    result.records.push_back("step " + std::to_string(step.address) + "+" +
+                             std::to_string(step.offset));
+  for (int target : record.jump_targets)
+    result.records.push_back("jump " + std::to_string(target));
+  for (const LabelLine& label : record.unclosed_or_trailed_labels)
+    result.records.push_back("label line " + std::to_string(label.line) +
+                             " shape " + std::to_string(label.shape));
   return result;
 }
 
 // The lines the scanner reads must give what the parser's reading gives:
-// the words, the errors at their places, and every symbol with its value,
-// its first line, its definition and its uses. Every shape of line, most
-// of them twice, so that the caches are filled and then read; a source
-// long enough for the scanner to read whole words.
+// the words, the errors at their places, every symbol with its value, its
+// first line, its definition and its uses, and the pass's records. Every
+// shape of line twice, so that the caches are filled and then read; each
+// line before a next line of one shape, then of another, so that a line
+// read past its end meets something else than the parser sees; a plain
+// program after them but for the end of the source, for the scanner to
+// read whole words.
 TEST(ScannedPass, GivesWhatTheParserGives) {
   using namespace std::literals;
   const std::string lines =
       "@SP\n    @R13\r\n\t@LOOP // back\nD=M\n  AM=M-1;JMP   \n"
       "0;JMP//glued\n@SP//x\n(X//y)\n(LOOP)\n  (Main.f0$loop.0)  // label\n"
-      "(a b)\n(LOOP2\n(LOOP3)x\n\n   \r\n// only a comment\n/ not one\n"
-      "@a.very.long.name.of.more.than.sixteen.bytes\n@sixteen.bytes.xx\n"
-      "@seventeen.bytes.x\n@\nD = M\n@1\r@2\nD=M\x80\n@32767\n@32768\n"
-      "@0012\n@12x\n@-1\nD=Q\nMD=M+1;JJJ\n@Main.f0$loop.0\n@a-b\n(a-b)\n"
-      "@a-b\n(LOOP)\n@later\n(later)\n@x\0y\n@LOOP2\n@X\n"s;
-  const std::string source = lines + lines + std::string(200, ' ') + "\n";
-  const PassResult scanned = run_pass(source, false);
-  const PassResult parsed = run_pass(source, true);
-  EXPECT_EQ(scanned.words, parsed.words);
-  EXPECT_EQ(scanned.errors, parsed.errors);
-  EXPECT_EQ(scanned.symbols, parsed.symbols);
-  EXPECT_FALSE(parsed.errors.empty());
+      "(a b)\n(LOOP2\n(LOOP3)x\n(FOO \n(L4) /x\n\n   \r\n// only a comment\n"
+      "/ not one\n@a.very.long.name.of.more.than.sixteen.bytes\n"
+      "@sixteen.bytes.xx\n@seventeen.bytes.x\n@\nD = M\n@1\r@2\nD=M\x80\n"
+      "@32767\n@32768\n@0012\n@12x\n@-1\nD=Q\nMD=M+1;JJJ\nD=M / 2\n"
+      "@Main.f0$loop.0\n@a-b\n(a-b)\n@a-b\n(LOOP)\n@later\n(later)\n@x\0y\n"
+      "@x /y\n@LOOP2\n@X\n"s;
+  std::string program;
+  for (int i = 0; i < 20; ++i)
+    program += "@1\nD=A\n";
+  for (const std::string_view next : {"\n"sv, "// c\n"sv, "@1\n"sv, ""sv}) {
+    SCOPED_TRACE(std::string(next));
+    std::string source;
+    for (int round = 0; round < 2; ++round) {
+      for (size_t at = 0, end; at < lines.size(); at = end + 1) {
+        end = lines.find('\n', at);
+        source.append(lines, at, end + 1 - at).append(next);
+      }
+    }
+    if (!next.empty()) source += program;
+    const PassResult scanned = run_pass(source, false);
+    const PassResult parsed = run_pass(source, true);
+    EXPECT_EQ(scanned.words, parsed.words);
+    EXPECT_EQ(scanned.errors, parsed.errors);
+    EXPECT_EQ(scanned.symbols, parsed.symbols);
+    EXPECT_EQ(scanned.records, parsed.records);
+    EXPECT_FALSE(parsed.errors.empty());
+  }
   symtab_reset();
 }
 
@@ -297,6 +325,61 @@ TEST_F(Translate, NameCacheHoldsToTheTable) {
   }
   // SP, KBD, i, sixteen.bytes.xx, END and x were used after '@'.
   EXPECT_EQ(held, 6u);
+}
+
+// The table both caches of the pass keep: each key finds its own value,
+// among keys that share their place and one of their two words, until the
+// probes run out.
+TEST(PackedTable, KeysFindTheirOwnSlots) {
+  constexpr int BITS = 4;
+  PackedSlot slots[size_t{1} << BITS];
+  const PackedTable table{slots, BITS};
+  packed_table_clear(table);
+  // Keys that begin their probes at the last slot, so that the probes
+  // wrap around to the first: short ones, whose high words are 0, and
+  // long ones, whose low words are all "sixteen.".
+  const size_t last = (size_t{1} << BITS) - 1;
+  std::vector<std::string> short_keys, long_keys;
+  for (int i = 0; short_keys.size() < PACKED_PROBES + 1; ++i) {
+    const std::string name = "n" + std::to_string(i);
+    if (packed_table_place(table, packed_key(name)) == last)
+      short_keys.push_back(name);
+  }
+  for (int i = 0; long_keys.size() < 2; ++i) {
+    const std::string name = "sixteen." + std::to_string(i);
+    if (packed_table_place(table, packed_key(name)) == last)
+      long_keys.push_back(name);
+  }
+  const std::vector<std::string> keys = {short_keys[0], long_keys[0],
+                                         short_keys[1], long_keys[1],
+                                         short_keys[2], "sixteen.bytes.xa"};
+  for (size_t i = 0; i < keys.size(); ++i) {
+    PackedSlot* slot = packed_table_slot(table, packed_key(keys[i]));
+    ASSERT_NE(slot, nullptr) << keys[i];
+    ASSERT_TRUE(packed_slot_free(slot)) << keys[i];
+    slot->key = packed_key(keys[i]);
+    slot->value.word = static_cast<int>(i);
+  }
+  for (size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(keys[i]);
+    const PackedSlot* slot = packed_table_slot(table, packed_key(keys[i]));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_FALSE(packed_slot_free(slot));
+    EXPECT_EQ(slot->value.word, static_cast<int>(i));
+  }
+  for (const char* absent : {"sixteen.bytes.xb", "sixteen.", "n"}) {
+    const PackedSlot* slot = packed_table_slot(table, packed_key(absent));
+    EXPECT_TRUE(slot == nullptr || packed_slot_free(slot)) << absent;
+  }
+  // A place whose probes are all taken has no slot for one more key.
+  packed_table_clear(table);
+  for (size_t i = 0; i < PACKED_PROBES; ++i) {
+    PackedSlot* slot = packed_table_slot(table, packed_key(short_keys[i]));
+    ASSERT_NE(slot, nullptr);
+    slot->key = packed_key(short_keys[i]);
+  }
+  EXPECT_EQ(packed_table_slot(table, packed_key(short_keys[PACKED_PROBES])),
+            nullptr);
 }
 
 }  // namespace

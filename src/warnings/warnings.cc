@@ -45,7 +45,7 @@ void add(Search* search, int64_t line, DiagnosticCode code,
   search->found.push_back({line, code, {subject, meant}});
 }
 
-bool spent(const Search* search) {
+bool budget_spent(const Search* search) {
   return search->work >= SUGGESTION_BUDGET;
 }
 
@@ -58,7 +58,7 @@ const Symbol* closest_label(Search* search, std::string_view name) {
   int best_edits = CLOSE_EDITS + 1;
   const int limit = name.size() > 1 ? CLOSE_EDITS : 0;
   for (const Symbol* label : search->labels) {
-    if (spent(search)) return nullptr;
+    if (budget_spent(search)) return nullptr;
     search->work += 1;
     if (equal_ignoring_case(label->name, name)) return label;
     if (best_edits <= 1 && limit > 0) continue;
@@ -69,7 +69,7 @@ const Symbol* closest_label(Search* search, std::string_view name) {
       best_edits = edits;
     }
   }
-  return spent(search) ? nullptr : best;
+  return budget_spent(search) ? nullptr : best;
 }
 
 // An @ of a variable followed by a jump: the jump goes to a RAM address.
@@ -168,13 +168,15 @@ void find_variable_in_screen(Search* search) {
   }
 }
 
-// A label that an @ line names is nameable; only the others are looked at.
-void find_odd_labels(Search* search) {
+// Labels no @ line can name (a label that an @ line names is nameable,
+// and only the others are looked at), and label lines of another shape
+// than "(NAME)".
+void find_label_warnings(Search* search) {
   for (const Symbol* s = symtab_first(); s != nullptr; s = symtab_next(s))
     if (s->kind == SYMBOL_LABEL && symbol_first_reference(s) == nullptr &&
         warnings_why_unnameable(s->name) != nullptr)
       add(search, s->definition.line, CODE_UNNAMEABLE_LABEL, s);
-  for (const LabelLine& label : pass_record().odd_labels)
+  for (const LabelLine& label : pass_record().unclosed_or_trailed_labels)
     add(search, label.line,
         label.shape == LABEL_UNCLOSED ? CODE_UNCLOSED_LABEL
                                       : CODE_TEXT_AFTER_LABEL);
@@ -229,7 +231,7 @@ void warnings_find(SourceText source, bool columns,
   find_program_past_rom(&search);
   find_words_with_bit_15(&search);
   find_variable_in_screen(&search);
-  find_odd_labels(&search);
+  find_label_warnings(&search);
   // Each kind is found in runs of ascending lines, which a merge sort
   // takes cheaply.
   std::stable_sort(
