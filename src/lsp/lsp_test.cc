@@ -1,5 +1,5 @@
 #include "lsp/lsp.h"
-#include "lsp/lsp_internal.h"
+#include "lsp/protocol.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
