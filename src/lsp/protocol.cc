@@ -46,46 +46,6 @@ void send_error(Session* session, const RequestId& id, int code,
   send(session, answer);
 }
 
-// The open document a request names, analysed; false, with the error in
-// reply, when the parameters name none.
-bool read_document(Session* session, const JsonValue& params, Reply* reply,
-                   bool uses, std::string* uri, Document** document) {
-  if (!read_uri(params, uri)) {
-    reply_error(reply, INVALID_PARAMS,
-                "the parameters name no textDocument.uri");
-    return false;
-  }
-  *document = server_document(&session->server, *uri, uses);
-  if (*document != nullptr) return true;
-  const bool open = session->server.documents.count(*uri) != 0;
-  reply_error(reply, open ? REQUEST_FAILED : INVALID_PARAMS,
-              (open ? "the document grew past 256 MiB and is no longer read: "
-                    : "the document is not open: ") +
-                  *uri);
-  return false;
-}
-
-// The byte offset of the position a request names.
-bool read_offset(Session* session, const JsonValue& params,
-                 const Document& document, size_t* offset) {
-  const JsonValue* position = member(params, "position");
-  Position p{};
-  if (position == nullptr || !read_position(*position, &p)) return false;
-  *offset = document_offset(document, p, session->server.encoding);
-  return true;
-}
-
-// The opening every request at a position shares: the document, and the
-// place in it.
-bool read_place(Session* session, const JsonValue& params, Reply* reply,
-                std::string* uri, DocumentPlace* at) {
-  if (!read_document(session, params, reply, true, uri, &at->document))
-    return false;
-  if (read_offset(session, params, *at->document, &at->offset)) return true;
-  reply_error(reply, INVALID_PARAMS, "the parameters have no position");
-  return false;
-}
-
 void publish(Session* session, const std::string& uri, Document* document) {
   JsonBuffer message;
   if (document == nullptr || document->too_large)
@@ -107,11 +67,28 @@ void publish_changed(Session* session) {
   }
 }
 
-void handle_initialize(Session* session, const JsonValue& params,
-                       Reply* reply) {
+// What a handler is given: the parameters, and for a request about a
+// document what the table's opening read from them, the document
+// analysed and the byte offset of a position.
+struct Request {
+  const JsonValue& params;
+  std::string uri;
+  Document* document;
+  size_t offset;
+};
+
+DocumentPlace place_of(const Request& request) {
+  return DocumentPlace{request.document, request.offset};
+}
+
+const ClientSupport& client_of(const Session* session) {
+  return session->server.client;
+}
+
+void handle_initialize(Session* session, const Request& request, Reply* reply) {
   Server& server = session->server;
-  const JsonValue* capabilities = member(params, "capabilities");
-  if (!params.IsObject() ||
+  const JsonValue* capabilities = member(request.params, "capabilities");
+  if (!request.params.IsObject() ||
       (capabilities != nullptr && !capabilities->IsObject())) {
     reply_error(reply, INVALID_PARAMS,
                 "initialize needs an object of parameters");
@@ -127,144 +104,123 @@ void handle_initialize(Session* session, const JsonValue& params,
   write_initialize_result(&reply->writer, server.encoding);
 }
 
-void handle_shutdown(Session* session, const JsonValue&, Reply* reply) {
+void handle_shutdown(Session* session, const Request&, Reply* reply) {
   session->server.shut_down = true;
   reply->writer.Null();
 }
 
-void handle_exit(Session* session, const JsonValue&, Reply*) {
+void handle_exit(Session* session, const Request&, Reply*) {
   session->exit_asked = true;
 }
 
-void handle_did_open(Session* session, const JsonValue& params, Reply*) {
+void handle_did_open(Session* session, const Request& request, Reply*) {
   DocumentOpened opened;
-  if (read_opened(params, &opened)) server_open(&session->server, opened);
+  if (read_opened(request.params, &opened))
+    server_open(&session->server, opened);
 }
 
-void handle_did_change(Session* session, const JsonValue& params, Reply*) {
+void handle_did_change(Session* session, const Request& request, Reply*) {
   DocumentChanged changed;
-  if (!read_changed(params, &changed)) return;
+  if (!read_changed(request.params, &changed)) return;
   std::string refused;
   server_change(&session->server, changed, &refused);
   if (!refused.empty()) log_line(session, refused);
 }
 
-void handle_did_close(Session* session, const JsonValue& params, Reply*) {
+void handle_did_close(Session* session, const Request& request, Reply*) {
   std::string uri;
-  if (read_uri(params, &uri) && server_close(&session->server, uri))
+  if (read_uri(request.params, &uri) && server_close(&session->server, uri))
     publish(session, uri, nullptr);
 }
 
-void handle_definition(Session* session, const JsonValue& params,
-                       Reply* reply) {
-  std::string uri;
-  DocumentPlace at;
-  if (!read_place(session, params, reply, &uri, &at)) return;
-  write_definition(&reply->writer, server_definition(&session->server, at), uri,
-                   session->server.client.definition_links);
+void handle_definition(Session* session, const Request& request, Reply* reply) {
+  write_definition(&reply->writer,
+                   server_definition(&session->server, place_of(request)),
+                   request.uri, client_of(session).definition_links);
 }
 
-void handle_references(Session* session, const JsonValue& params,
-                       Reply* reply) {
-  std::string uri;
-  DocumentPlace at;
-  if (!read_place(session, params, reply, &uri, &at)) return;
-  const JsonValue* context = member(params, "context");
+// Every @ use, and with the declaration a label's name in its line.
+void handle_references(Session* session, const Request& request, Reply* reply) {
+  const JsonValue* context = member(request.params, "context");
   const JsonValue* declaration =
       context != nullptr ? member(*context, "includeDeclaration") : nullptr;
   std::vector<Range> places;
-  if (server_references(&session->server, at,
+  JsonWriter* out = &reply->writer;
+  if (server_references(&session->server, place_of(request),
                         declaration != nullptr && declaration->IsTrue(),
                         &places))
-    write_locations(&reply->writer, places, uri);
+    write_locations(out, places, request.uri);
   else
-    reply->writer.Null();
+    out->Null();
+}
+void handle_hover(Session* session, const Request& request, Reply* reply) {
+  write_hover(&reply->writer, server_hover(&session->server, place_of(request)),
+              client_of(session).markdown_hover);
 }
 
-void handle_hover(Session* session, const JsonValue& params, Reply* reply) {
-  std::string uri;
-  DocumentPlace at;
-  if (!read_place(session, params, reply, &uri, &at)) return;
-  write_hover(&reply->writer, server_hover(&session->server, at),
-              session->server.client.markdown_hover);
+void handle_outline(Session* session, const Request& request, Reply* reply) {
+  const bool hierarchical = client_of(session).hierarchical_symbols;
+  write_outline(
+      &reply->writer,
+      server_outline(&session->server, request.document, hierarchical),
+      hierarchical, request.uri);
 }
 
-void handle_document_symbols(Session* session, const JsonValue& params,
-                             Reply* reply) {
-  std::string uri;
-  Document* document;
-  if (!read_document(session, params, reply, true, &uri, &document)) return;
-  const bool hierarchical = session->server.client.hierarchical_symbols;
-  write_outline(&reply->writer,
-                server_outline(&session->server, document, hierarchical),
-                hierarchical, uri);
-}
-
-void handle_prepare_rename(Session* session, const JsonValue& params,
+void handle_prepare_rename(Session* session, const Request& request,
                            Reply* reply) {
-  std::string uri;
-  DocumentPlace at;
-  if (!read_place(session, params, reply, &uri, &at)) return;
-  write_rename_target(&reply->writer,
-                      server_prepare_rename(&session->server, at));
+  write_rename_target(&reply->writer, server_prepare_rename(&session->server,
+                                                            place_of(request)));
 }
 
-void handle_rename(Session* session, const JsonValue& params, Reply* reply) {
-  std::string uri;
-  DocumentPlace at;
-  const char* name = string_member(params, "newName");
-  if (!read_document(session, params, reply, true, &uri, &at.document)) return;
-  if (name == nullptr ||
-      !read_offset(session, params, *at.document, &at.offset)) {
+// A rename's position is read with its new name, and refused with it.
+void handle_rename(Session* session, const Request& request, Reply* reply) {
+  const char* name = string_member(request.params, "newName");
+  Position position{};
+  const JsonValue* given = member(request.params, "position");
+  if (name == nullptr || given == nullptr ||
+      !read_position(*given, &position)) {
     reply_error(reply, INVALID_PARAMS, "rename needs a position and a newName");
     return;
   }
+  const DocumentPlace at{
+      request.document,
+      document_offset(*request.document, position, session->server.encoding)};
   std::vector<TextEdit> edits;
   std::string why;
   if (server_rename(&session->server, at, name, &edits, &why))
-    write_workspace_edit(&reply->writer, uri, edits);
+    write_workspace_edit(&reply->writer, request.uri, edits);
   else
     reply_error(reply, REQUEST_FAILED, why);
 }
 
-void handle_completion(Session* session, const JsonValue& params,
-                       Reply* reply) {
-  std::string uri;
-  DocumentPlace at;
-  if (!read_place(session, params, reply, &uri, &at)) return;
-  write_completion(&reply->writer, server_completion(&session->server, at));
+void handle_completion(Session* session, const Request& request, Reply* reply) {
+  write_completion(&reply->writer,
+                   server_completion(&session->server, place_of(request)));
 }
 
-void handle_semantic_tokens(Session* session, const JsonValue& params,
-                            Reply* reply) {
-  std::string uri;
-  Document* document;
-  if (!read_document(session, params, reply, true, &uri, &document)) return;
+void handle_tokens(Session* session, const Request& request, Reply* reply) {
   write_tokens(&reply->writer,
-               server_semantic_tokens(&session->server, document));
+               server_semantic_tokens(&session->server, request.document));
 }
 
-void handle_code_actions(Session* session, const JsonValue& params,
+void handle_code_actions(Session* session, const Request& request,
                          Reply* reply) {
-  std::string uri;
-  Document* document;
-  if (!read_document(session, params, reply, true, &uri, &document)) return;
-  const JsonValue* range = member(params, "range");
+  const JsonValue* range = member(request.params, "range");
   Range asked{};
   if (range == nullptr || !read_range(*range, &asked)) {
     reply_error(reply, INVALID_PARAMS, "codeAction needs a range");
     return;
   }
-  write_fixes(&reply->writer, server_fixes(&session->server, document, asked),
-              uri, session->server.client.code_action_literals);
+  write_fixes(&reply->writer,
+              server_fixes(&session->server, request.document, asked),
+              request.uri, client_of(session).code_action_literals);
 }
 
 // The command of a fix: its argument is the edit, which the server sends
 // back for the client to apply, as a request of its own.
-void handle_execute_command(Session* session, const JsonValue& params,
-                            Reply* reply) {
-  const char* command = string_member(params, "command");
-  const JsonValue* arguments = member(params, "arguments");
+void handle_command(Session* session, const Request& request, Reply* reply) {
+  const char* command = string_member(request.params, "command");
+  const JsonValue* arguments = member(request.params, "arguments");
   std::string uri;
   std::vector<TextEdit> edits;
   if (command == nullptr || std::string(command) != FIX_COMMAND ||
@@ -280,41 +236,88 @@ void handle_execute_command(Session* session, const JsonValue& params,
   reply->writer.Null();
 }
 
+// When a method is taken: a request or a notification, once the server
+// is initialized and until it is shut down, but for initialize and exit.
 enum MethodKind {
   REQUEST,
+  INITIALIZE_REQUEST,  // taken before initialize
   NOTIFICATION,
-  TEXT_CHANGE,  // a notification that opens or changes a document
+  TEXT_CHANGE,        // a notification that opens or changes a document
+  EXIT_NOTIFICATION,  // taken at any time
+};
+
+// What the table reads for a request before its handler runs.
+enum Opening {
+  NO_DOCUMENT,
+  DOCUMENT,  // the document named, analysed with its uses
+  PLACE,     // that, and the position's byte offset
 };
 
 // Every method the server takes, requests and notifications. A handler
-// reads its parameters into records, has the server answer, and writes
-// the answer; a notification's has no reply to write.
+// reads the rest of its parameters into records, has the server answer,
+// and writes the answer; a notification's has no reply to write.
 struct Method {
   const char* name;
   MethodKind kind;
-  bool before_initialize;  // taken before initialize, and after shutdown
-  void (*handle)(Session* session, const JsonValue& params, Reply* reply);
+  Opening opening;
+  void (*handle)(Session* session, const Request& request, Reply* reply);
 };
 
 constexpr Method METHODS[] = {
-    {"initialize", REQUEST, true, handle_initialize},
-    {"shutdown", REQUEST, false, handle_shutdown},
-    {"exit", NOTIFICATION, true, handle_exit},
-    {"textDocument/didOpen", TEXT_CHANGE, false, handle_did_open},
-    {"textDocument/didChange", TEXT_CHANGE, false, handle_did_change},
-    {"textDocument/didClose", NOTIFICATION, false, handle_did_close},
-    {"textDocument/definition", REQUEST, false, handle_definition},
-    {"textDocument/references", REQUEST, false, handle_references},
-    {"textDocument/hover", REQUEST, false, handle_hover},
-    {"textDocument/documentSymbol", REQUEST, false, handle_document_symbols},
-    {"textDocument/prepareRename", REQUEST, false, handle_prepare_rename},
-    {"textDocument/rename", REQUEST, false, handle_rename},
-    {"textDocument/completion", REQUEST, false, handle_completion},
-    {"textDocument/semanticTokens/full", REQUEST, false,
-     handle_semantic_tokens},
-    {"textDocument/codeAction", REQUEST, false, handle_code_actions},
-    {"workspace/executeCommand", REQUEST, false, handle_execute_command},
+    {"initialize", INITIALIZE_REQUEST, NO_DOCUMENT, handle_initialize},
+    {"shutdown", REQUEST, NO_DOCUMENT, handle_shutdown},
+    {"exit", EXIT_NOTIFICATION, NO_DOCUMENT, handle_exit},
+    {"textDocument/didOpen", TEXT_CHANGE, NO_DOCUMENT, handle_did_open},
+    {"textDocument/didChange", TEXT_CHANGE, NO_DOCUMENT, handle_did_change},
+    {"textDocument/didClose", NOTIFICATION, NO_DOCUMENT, handle_did_close},
+    {"textDocument/definition", REQUEST, PLACE, handle_definition},
+    {"textDocument/references", REQUEST, PLACE, handle_references},
+    {"textDocument/hover", REQUEST, PLACE, handle_hover},
+    {"textDocument/documentSymbol", REQUEST, DOCUMENT, handle_outline},
+    {"textDocument/prepareRename", REQUEST, PLACE, handle_prepare_rename},
+    {"textDocument/rename", REQUEST, DOCUMENT, handle_rename},
+    {"textDocument/completion", REQUEST, PLACE, handle_completion},
+    {"textDocument/semanticTokens/full", REQUEST, DOCUMENT, handle_tokens},
+    {"textDocument/codeAction", REQUEST, DOCUMENT, handle_code_actions},
+    {"workspace/executeCommand", REQUEST, NO_DOCUMENT, handle_command},
 };
+
+// The open document a request names, analysed; false, with the error in
+// reply, when the parameters name none.
+bool open_document(Session* session, Request* request, Reply* reply) {
+  if (!read_uri(request->params, &request->uri)) {
+    reply_error(reply, INVALID_PARAMS,
+                "the parameters name no textDocument.uri");
+    return false;
+  }
+  request->document = server_document(&session->server, request->uri, true);
+  if (request->document != nullptr) return true;
+  const bool open = session->server.documents.count(request->uri) != 0;
+  reply_error(reply, open ? REQUEST_FAILED : INVALID_PARAMS,
+              (open ? "the document grew past 256 MiB and is no longer read: "
+                    : "the document is not open: ") +
+                  request->uri);
+  return false;
+}
+
+// The opening of a request about a document, done once for all of them:
+// false, with the error in reply, when the parameters do not name an open
+// document or, where one is wanted, a position.
+bool open_request(Session* session, Opening opening, Request* request,
+                  Reply* reply) {
+  if (opening == NO_DOCUMENT) return true;
+  if (!open_document(session, request, reply)) return false;
+  if (opening == DOCUMENT) return true;
+  const JsonValue* position = member(request->params, "position");
+  Position p{};
+  if (position == nullptr || !read_position(*position, &p)) {
+    reply_error(reply, INVALID_PARAMS, "the parameters have no position");
+    return false;
+  }
+  request->offset =
+      document_offset(*request->document, p, session->server.encoding);
+  return true;
+}
 
 // Names are compared whole, with their length: a name with a byte 0 in
 // it is no name of the table.
@@ -330,8 +333,8 @@ void answer_request(Session* session, const RequestId& id,
                     std::string_view name, const Method* method,
                     const JsonValue& params) {
   const Server& server = session->server;
-  if (!server.initialized && (method == nullptr || method->kind != REQUEST ||
-                              !method->before_initialize)) {
+  if (!server.initialized &&
+      (method == nullptr || method->kind != INITIALIZE_REQUEST)) {
     send_error(session, id, SERVER_NOT_INITIALIZED,
                "the server is not initialized");
     return;
@@ -340,12 +343,15 @@ void answer_request(Session* session, const RequestId& id,
     send_error(session, id, INVALID_REQUEST, "the server is shut down");
     return;
   }
-  if (method == nullptr || method->kind != REQUEST) {
+  if (method == nullptr ||
+      (method->kind != REQUEST && method->kind != INITIALIZE_REQUEST)) {
     send_error(session, id, METHOD_NOT_FOUND, "no method " + std::string(name));
     return;
   }
   Reply reply;
-  method->handle(session, params, &reply);
+  Request request{params, {}, nullptr, 0};
+  if (open_request(session, method->opening, &request, &reply))
+    method->handle(session, request, &reply);
   JsonBuffer answer;
   write_answer(&answer, id, &reply);
   send(session, answer);
@@ -354,10 +360,13 @@ void answer_request(Session* session, const RequestId& id,
 void take_notification(Session* session, const Method* method,
                        const JsonValue& params) {
   const Server& server = session->server;
-  if (method == nullptr || method->kind == REQUEST) return;
-  if (!method->before_initialize && (!server.initialized || server.shut_down))
+  if (method == nullptr || method->kind == REQUEST ||
+      method->kind == INITIALIZE_REQUEST)
     return;
-  method->handle(session, params, nullptr);
+  if (method->kind != EXIT_NOTIFICATION &&
+      (!server.initialized || server.shut_down))
+    return;
+  method->handle(session, Request{params, {}, nullptr, 0}, nullptr);
 }
 
 bool valid_id(const JsonValue* id) {

@@ -8,31 +8,42 @@ namespace {
 constexpr int SYMBOL_KIND_FUNCTION = 12;
 constexpr int SYMBOL_KIND_VARIABLE = 13;
 
-void write_position(JsonWriter* out, Position position) {
+// {"start":{"line":L,"character":C},"end":{"line":L,"character":C}}
+void write_range(JsonWriter* out, const Range& range) {
   out->StartObject();
-  out->Key("line");
-  out->Int64(position.line);
-  out->Key("character");
-  out->Int64(position.character);
+  for (const Position* p : {&range.start, &range.end}) {
+    out->Key(p == &range.start ? "start" : "end");
+    out->StartObject();
+    out->Key("line");
+    out->Int64(p->line);
+    out->Key("character");
+    out->Int64(p->character);
+    out->EndObject();
+  }
   out->EndObject();
 }
 
-void write_range(JsonWriter* out, const Range& range) {
-  out->StartObject();
-  out->Key("start");
-  write_position(out, range.start);
-  out->Key("end");
-  write_position(out, range.end);
-  out->EndObject();
+// A member of the object being written: its key, then its value.
+void key_text(JsonWriter* out, const char* key, std::string_view text) {
+  out->Key(key);
+  write_text(out, text);
+}
+
+void key_number(JsonWriter* out, const char* key, int64_t number) {
+  out->Key(key);
+  out->Int64(number);
+}
+
+void key_range(JsonWriter* out, const char* key, const Range& range) {
+  out->Key(key);
+  write_range(out, range);
 }
 
 void write_location(JsonWriter* out, const std::string& uri,
                     const Range& range) {
   out->StartObject();
-  out->Key("uri");
-  write_text(out, uri);
-  out->Key("range");
-  write_range(out, range);
+  key_text(out, "uri", uri);
+  key_range(out, "range", range);
   out->EndObject();
 }
 
@@ -72,16 +83,12 @@ void write_semantic_legend(JsonWriter* out) {
 
 void write_outline_entry(JsonWriter* out, const OutlineEntry& entry) {
   out->StartObject();
-  out->Key("name");
-  write_text(out, entry.name);
-  out->Key("detail");
-  write_text(out, entry.detail);
-  out->Key("kind");
-  out->Int(entry.label ? SYMBOL_KIND_FUNCTION : SYMBOL_KIND_VARIABLE);
-  out->Key("range");
-  write_range(out, entry.range);
-  out->Key("selectionRange");
-  write_range(out, entry.selection);
+  key_text(out, "name", entry.name);
+  key_text(out, "detail", entry.detail);
+  key_number(out, "kind",
+             entry.label ? SYMBOL_KIND_FUNCTION : SYMBOL_KIND_VARIABLE);
+  key_range(out, "range", entry.range);
+  key_range(out, "selectionRange", entry.selection);
   if (!entry.children.empty()) {
     out->Key("children");
     out->StartArray();
@@ -95,25 +102,19 @@ void write_outline_entry(JsonWriter* out, const OutlineEntry& entry) {
 void write_symbol_information(JsonWriter* out, const OutlineEntry& entry,
                               const std::string& uri) {
   out->StartObject();
-  out->Key("name");
-  write_text(out, entry.name);
-  out->Key("kind");
-  out->Int(entry.label ? SYMBOL_KIND_FUNCTION : SYMBOL_KIND_VARIABLE);
+  key_text(out, "name", entry.name);
+  key_number(out, "kind",
+             entry.label ? SYMBOL_KIND_FUNCTION : SYMBOL_KIND_VARIABLE);
   out->Key("location");
   write_location(out, uri, entry.range);
-  if (!entry.container.empty()) {
-    out->Key("containerName");
-    write_text(out, entry.container);
-  }
+  if (!entry.container.empty()) key_text(out, "containerName", entry.container);
   out->EndObject();
 }
 
 void write_edit(JsonWriter* out, const TextEdit& edit) {
   out->StartObject();
-  out->Key("range");
-  write_range(out, edit.range);
-  out->Key("newText");
-  write_text(out, edit.text);
+  key_range(out, "range", edit.range);
+  key_text(out, "newText", edit.text);
   out->EndObject();
 }
 
@@ -121,16 +122,13 @@ void write_edit(JsonWriter* out, const TextEdit& edit) {
 void write_diagnostic(JsonWriter* out, const ClientDiagnostic& d,
                       const std::string& uri) {
   out->StartObject();
-  out->Key("range");
-  write_range(out, d.range);
-  out->Key("severity");
-  out->Int(d.error ? 1 : 2);
+  key_range(out, "range", d.range);
+  key_number(out, "severity", d.error ? 1 : 2);
   out->Key("code");
   out->String(d.code);
   out->Key("source");
   out->String("tolvar");
-  out->Key("message");
-  write_text(out, d.message);
+  key_text(out, "message", d.message);
   if (d.has_related) {
     out->Key("relatedInformation");
     out->StartArray();
@@ -138,8 +136,7 @@ void write_diagnostic(JsonWriter* out, const ClientDiagnostic& d,
       out->StartObject();
       out->Key("location");
       write_location(out, uri, r.range);
-      out->Key("message");
-      write_text(out, r.message);
+      key_text(out, "message", r.message);
       out->EndObject();
     }
     out->EndArray();
@@ -153,8 +150,7 @@ void write_fix(JsonWriter* out, const Fix& fix, const std::string& uri,
                bool literals) {
   const std::vector<TextEdit> edits = {fix.edit};
   out->StartObject();
-  out->Key("title");
-  write_text(out, fix.title);
+  key_text(out, "title", fix.title);
   if (!literals) {
     out->Key("command");
     out->String(FIX_COMMAND);
@@ -211,8 +207,7 @@ void write_capabilities(JsonWriter* out, Encoding encoding) {
   out->StartObject();
   out->Key("openClose");
   out->Bool(true);
-  out->Key("change");
-  out->Int(2);
+  key_number(out, "change", 2);
   out->Key("save");
   out->Bool(true);
   out->EndObject();
@@ -264,10 +259,8 @@ void write_definition(JsonWriter* out, const Definition& definition,
   }
   out->StartArray();
   out->StartObject();
-  out->Key("originSelectionRange");
-  write_range(out, definition.origin);
-  out->Key("targetUri");
-  write_text(out, uri);
+  key_range(out, "originSelectionRange", definition.origin);
+  key_text(out, "targetUri", uri);
   for (const char* key : {"targetRange", "targetSelectionRange"}) {
     out->Key(key);
     write_range(out, definition.target);
@@ -294,11 +287,9 @@ void write_hover(JsonWriter* out, const HoverText& hover, bool markdown) {
   out->StartObject();
   out->Key("kind");
   out->String(markdown ? "markdown" : "plaintext");
-  out->Key("value");
-  write_text(out, hover.text);
+  key_text(out, "value", hover.text);
   out->EndObject();
-  out->Key("range");
-  write_range(out, hover.range);
+  key_range(out, "range", hover.range);
   out->EndObject();
 }
 
@@ -319,10 +310,8 @@ void write_rename_target(JsonWriter* out, const RenameTarget& target) {
     return;
   }
   out->StartObject();
-  out->Key("range");
-  write_range(out, target.range);
-  out->Key("placeholder");
-  write_text(out, target.name);
+  key_range(out, "range", target.range);
+  key_text(out, "placeholder", target.name);
   out->EndObject();
 }
 
@@ -351,13 +340,10 @@ void write_completion(JsonWriter* out,
   out->StartArray();
   for (const CompletionItem& item : items) {
     out->StartObject();
-    out->Key("label");
-    write_text(out, item.label);
-    out->Key("kind");
-    out->Int(item.kind);
+    key_text(out, "label", item.label);
+    key_number(out, "kind", item.kind);
     if (!item.detail.empty()) {
-      out->Key("detail");
-      write_text(out, item.detail);
+      key_text(out, "detail", item.detail);
     }
     out->Key("textEdit");
     write_edit(out, item.edit);
@@ -394,10 +380,8 @@ void write_answer(JsonBuffer* message, const RequestId& id, Reply* reply) {
   if (reply->error != 0) {
     out.Key("error");
     out.StartObject();
-    out.Key("code");
-    out.Int(reply->error);
-    out.Key("message");
-    write_text(&out, reply->message);
+    key_number(&out, "code", reply->error);
+    key_text(&out, "message", reply->message);
     out.EndObject();
     out.EndObject();
     return;
@@ -425,8 +409,7 @@ void write_diagnostics(JsonBuffer* message, const std::string& uri,
   out.String("textDocument/publishDiagnostics");
   out.Key("params");
   out.StartObject();
-  out.Key("uri");
-  write_text(&out, uri);
+  key_text(&out, "uri", uri);
   if (version != nullptr) {
     out.Key("version");
     out.Int64(*version);
