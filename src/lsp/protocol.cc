@@ -425,7 +425,6 @@ void handle_message(Session* session, char* body, size_t size) {
     message.ParseInsitu<rapidjson::kParseIterativeFlag>(body);
   }
   if (message.HasParseError()) {
-    publish_changed(session);
     send_error(session, id_of(nullptr), PARSE_ERROR, "the message is not JSON");
     return;
   }

@@ -59,11 +59,29 @@ std::string_view string_of(const JsonValue& value) {
   return std::string_view(value.GetString(), value.GetStringLength());
 }
 
+// RapidJSON takes a lone low surrogate for a character, and writes the
+// three bytes of its code point, which no UTF-8 holds: they become
+// U+FFFD's three, one code unit as the editor counts the surrogate. The
+// text lies in the body, which was parsed in place and is the server's
+// to change.
+std::string_view mended_text(const JsonValue& value) {
+  const std::string_view text = string_of(value);
+  char* at = const_cast<char*>(text.data());
+  char* const end = at + text.size();
+  while ((at = static_cast<char*>(std::memchr(
+              at, '\xED', static_cast<size_t>(end - at)))) != nullptr) {
+    if (end - at >= 3 && static_cast<unsigned char>(at[1]) >= 0xA0)
+      std::memcpy(at, "\xEF\xBF\xBD", 3);
+    at += 1;
+  }
+  return text;
+}
+
 // A change: its text, and its range unless it replaces the whole.
 bool read_change(const JsonValue& change, TextChange* read) {
   const JsonValue* text = member(change, "text");
   if (text == nullptr || !text->IsString()) return false;
-  read->text = string_of(*text);
+  read->text = mended_text(*text);
   const JsonValue* range = member(change, "range");
   read->whole = range == nullptr;
   return read->whole || read_range(*range, &read->range);
@@ -148,7 +166,7 @@ bool read_opened(const JsonValue& params, DocumentOpened* opened) {
   const JsonValue* text = item != nullptr ? member(*item, "text") : nullptr;
   if (!read_uri(params, &opened->uri) || text == nullptr || !text->IsString())
     return false;
-  opened->text = string_of(*text);
+  opened->text = mended_text(*text);
   opened->version = 0;
   int_member(*item, "version", &opened->version);
   return true;
