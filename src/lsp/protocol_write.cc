@@ -64,6 +64,18 @@ void write_strings(JsonWriter* out, const char* key,
   out->EndArray();
 }
 
+// Documents are opened and closed, changed by ranges, and saved.
+void write_sync(JsonWriter* out) {
+  out->Key("textDocumentSync");
+  out->StartObject();
+  out->Key("openClose");
+  out->Bool(true);
+  key_number(out, "change", 2);
+  out->Key("save");
+  out->Bool(true);
+  out->EndObject();
+}
+
 void write_semantic_legend(JsonWriter* out) {
   out->Key("semanticTokensProvider");
   out->StartObject();
@@ -203,14 +215,7 @@ void write_capabilities(JsonWriter* out, Encoding encoding) {
   out->StartObject();
   out->Key("positionEncoding");
   out->String(encoding == ENCODING_UTF8 ? "utf-8" : "utf-16");
-  out->Key("textDocumentSync");
-  out->StartObject();
-  out->Key("openClose");
-  out->Bool(true);
-  key_number(out, "change", 2);
-  out->Key("save");
-  out->Bool(true);
-  out->EndObject();
+  write_sync(out);
   write_true_providers(out);
   out->Key("renameProvider");
   out->StartObject();
