@@ -137,4 +137,64 @@ inline int feeds_in_block_plain(const char* bytes) {
   return feeds;
 }
 
+// The language server's scans of a document's text, each beside the plain
+// reading it is tested against: the line feeds of a block as a mask, to
+// index a document's lines, and the end of a run of ASCII, to count a
+// line's characters.
+
+constexpr size_t MASK_BLOCK = 64;
+
+// The line feeds among the MASK_BLOCK bytes at bytes, as the bits of a
+// mask, the first byte's lowest: a byte at a time.
+inline uint64_t feeds_mask_plain(const char* bytes) {
+  uint64_t mask = 0;
+  for (size_t k = 0; k < MASK_BLOCK; ++k)
+    mask |= static_cast<uint64_t>(bytes[k] == '\n') << k;
+  return mask;
+}
+
+// The same a word at a time: each byte's flag moved to the word's top
+// byte by one multiplication.
+inline uint64_t feeds_mask_words(const char* bytes) {
+  uint64_t mask = 0;
+  for (size_t k = 0; k < MASK_BLOCK / 8; ++k) {
+    const uint64_t flags = bytes_equal(load_word(bytes + 8 * k), '\n') >> 7;
+    mask |= ((flags * 0x0102040810204080ull) >> 56) << (8 * k);
+  }
+  return mask;
+}
+
+// The same sixteen bytes at a time where the processor has SSE2.
+inline uint64_t feeds_mask(const char* bytes) {
+#ifdef __SSE2__
+  const __m128i feed = _mm_set1_epi8('\n');
+  uint64_t mask = 0;
+  for (size_t k = 0; k < MASK_BLOCK / 16; ++k) {
+    const __m128i chunk =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+    mask |= static_cast<uint64_t>(static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, feed))))
+            << (16 * k);
+  }
+  return mask;
+#else
+  return feeds_mask_words(bytes);
+#endif
+}
+
+// Where the ASCII bytes of text from from on end, at to at most: a byte at
+// a time.
+inline size_t ascii_end_plain(const char* text, size_t from, size_t to) {
+  while (from < to && static_cast<unsigned char>(text[from]) < 0x80)
+    ++from;
+  return from;
+}
+
+// The same eight at a time, then byte by byte.
+inline size_t ascii_end(const char* text, size_t from, size_t to) {
+  while (from + 8 <= to && (load_word(text + from) & HIGHS) == 0)
+    from += 8;
+  return ascii_end_plain(text, from, to);
+}
+
 #endif  // COMMON_WORDS_H_

@@ -1,4 +1,4 @@
-#include "lsp/lsp_internal.h"
+#include "lsp/server.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,10 +6,6 @@
 #include "common/pages.h"
 #include "common/text.h"
 #include "common/words.h"
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -58,37 +54,12 @@ bool has_lone_cr(const std::string& text) {
   }
 }
 
-#ifdef __SSE2__
-// The line feeds among the 64 bytes at bytes, as the bits of a mask.
-uint64_t feeds_mask(const char* bytes) {
-  const __m128i feed = _mm_set1_epi8('\n');
-  uint64_t mask = 0;
-  for (int k = 0; k < 4; ++k) {
-    const __m128i chunk =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
-    mask |= static_cast<uint64_t>(static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, feed))))
-            << (16 * k);
-  }
-  return mask;
-}
-#else
-uint64_t feeds_mask(const char* bytes) {
-  uint64_t mask = 0;
-  for (int k = 0; k < 8; ++k) {
-    const uint64_t flags = bytes_equal(load_word(bytes + 8 * k), '\n') >> 7;
-    mask |= ((flags * 0x0102040810204080ull) >> 56) << (8 * k);
-  }
-  return mask;
-}
-#endif
-
 }  // namespace
 
 // A lone CR ends a line for LSP only, so without one, which is nearly
 // always, the two tables of line starts are the same. The line feeds are
-// found 64 bytes at a time, each a bit of a mask taken lowest first, and
-// stored through a pointer into room made for the block's 64 at most.
+// found a block at a time, each a bit of a mask taken lowest first, and
+// stored through a pointer into room made for the block's feeds at most.
 void document_index(Document* document) {
   const std::string& text = document->text;
   std::vector<uint32_t> starts;
@@ -96,8 +67,8 @@ void document_index(Document* document) {
   starts.resize(starts.capacity());
   size_t count = 1;  // starts[0] is the first line's, 0
   size_t i = 0;
-  for (; i + 64 <= text.size(); i += 64) {
-    if (count + 64 > starts.size()) starts.resize(starts.size() * 2);
+  for (; i + MASK_BLOCK <= text.size(); i += MASK_BLOCK) {
+    if (count + MASK_BLOCK > starts.size()) starts.resize(starts.size() * 2);
     uint32_t* put = starts.data() + count;
     for (uint64_t feeds = feeds_mask(text.data() + i); feeds != 0;
          feeds &= feeds - 1)
@@ -117,24 +88,15 @@ void document_index(Document* document) {
       document->lsp_lines.push_back(static_cast<uint32_t>(k + 1));
 }
 
-// Most lines are ASCII, where a character is a byte in either counting.
 namespace {
-
-// Where the ASCII bytes from from on end, at to at most: eight at a time.
-size_t ascii_end(std::string_view text, size_t from, size_t to) {
-  while (from + 8 <= to && (load_word(text.data() + from) & HIGHS) == 0)
-    from += 8;
-  while (from < to && static_cast<unsigned char>(text[from]) < 0x80)
-    ++from;
-  return from;
-}
 
 // The position of offset on LSP's line of that index, which holds it.
 Position position_on(const Document& document, size_t line, size_t offset,
                      Encoding encoding) {
   const size_t start = lsp_starts(document)[line];
+  // Most lines are ASCII, where a character is a byte in either counting.
   const std::string_view text(document.text);
-  const size_t ascii = ascii_end(text, start, offset);
+  const size_t ascii = ascii_end(text.data(), start, offset);
   int64_t character = static_cast<int64_t>(ascii - start);
   for (size_t i = ascii; i < offset;) {
     int64_t units;
@@ -157,7 +119,7 @@ void range_end(const Document& document, Position start, size_t from, size_t to,
   const std::string_view text(document.text);
   *end = start;
   // ASCII bytes are one unit each in every encoding.
-  const size_t ascii = ascii_end(text, from, to);
+  const size_t ascii = ascii_end(text.data(), from, to);
   end->character += static_cast<int64_t>(ascii - from);
   for (size_t i = ascii; i < to;) {
     int64_t units;
@@ -246,111 +208,4 @@ void document_replace(Document* document, size_t start, size_t end,
   end = std::min(std::max(end, start), document->text.size());
   document->text.replace(start, end - start, text.data(), text.size());
   document_index(document);
-}
-
-// ASCII, the most of what is written, is valid as it stands.
-void write_text(JsonWriter* out, std::string_view text) {
-  bool ascii = true;
-  for (char c : text)
-    ascii &= static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
-    out->String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-    return;
-  }
-  const std::string valid = valid_utf8(text);
-  out->String(valid.c_str(), static_cast<rapidjson::SizeType>(valid.size()));
-}
-
-// The bytes a JSON string cannot hold as they are, or that may begin a
-// sequence to check: control bytes, '"', '\\', and every byte from 0x80.
-struct Special {
-  bool byte[256];
-};
-
-constexpr Special make_special() {
-  Special table{};
-  for (int c = 0; c < 256; ++c)
-    table.byte[c] = c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
-  return table;
-}
-
-constexpr Special SPECIAL = make_special();
-
-void append_escape(std::string* out, unsigned char c) {
-  const char* const SHORT = "\b\t\n\f\r";
-  const char* found = c != 0 ? std::strchr(SHORT, c) : nullptr;
-  *out += '\\';
-  if (c == '"' || c == '\\')
-    *out += static_cast<char>(c);
-  else if (found != nullptr)
-    *out += "btnfr"[found - SHORT];
-  else
-    append_format(out, "u%04X", c);
-}
-
-// The escapes RapidJSON writes: the short ones where JSON has them, else
-// \u00XX; a text with bytes past ASCII is made valid UTF-8 first.
-// The rest of a string once a byte past ASCII is met: valid UTF-8 now,
-// so only the bytes below 0x20, '"' and '\\' are escaped.
-void append_escaped_utf8(std::string* out, std::string_view text) {
-  size_t run = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!SPECIAL.byte[c] || c >= 0x80) continue;
-    out->append(text.data() + run, i - run);
-    run = i + 1;
-    append_escape(out, c);
-  }
-  out->append(text.data() + run, text.size() - run);
-}
-
-// Whether none of the eight bytes of word needs escaping or checking.
-bool plain_word(uint64_t word) {
-  const uint64_t controls = (word - ONES * 0x20) & ~word & HIGHS;
-  return (controls | (word & HIGHS) | bytes_equal(word, '"') |
-          bytes_equal(word, '\\')) == 0;
-}
-
-// Plain text, most of every message, is passed over a word at a time.
-void append_json_string(std::string* out, std::string_view text) {
-  std::string valid;
-  *out += '"';
-  size_t run = 0;  // where the bytes not yet appended begin
-  for (size_t i = 0; i < text.size(); ++i) {
-    while (i + 8 <= text.size() && plain_word(load_word(text.data() + i)))
-      i += 8;
-    if (i == text.size()) break;
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!SPECIAL.byte[c]) continue;
-    if (c >= 0x80) {
-      out->append(text.data() + run, i - run);
-      valid = valid_utf8(text.substr(i));
-      append_escaped_utf8(out, valid);
-      *out += '"';
-      return;
-    }
-    out->append(text.data() + run, i - run);
-    run = i + 1;
-    append_escape(out, c);
-  }
-  out->append(text.data() + run, text.size() - run);
-  *out += '"';
-}
-
-void write_position(JsonWriter* out, Position position) {
-  out->StartObject();
-  out->Key("line");
-  out->Int64(position.line);
-  out->Key("character");
-  out->Int64(position.character);
-  out->EndObject();
-}
-
-void write_range(JsonWriter* out, Position start, Position end) {
-  out->StartObject();
-  out->Key("start");
-  write_position(out, start);
-  out->Key("end");
-  write_position(out, end);
-  out->EndObject();
 }

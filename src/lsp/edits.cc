@@ -1,18 +1,10 @@
-#include "lsp/lsp_internal.h"
+#include "lsp/server.h"
 
-#include <charconv>
-#include <cstring>
-
-#include "common/pages.h"
 #include "common/text.h"
 #include "core/core.h"
 #include "translate/translate.h"
 
 namespace {
-
-void put_string(JsonWriter* out, std::string_view text) {
-  write_text(out, text);
-}
 
 bool renameable(const Symbol* symbol) {
   return symbol != nullptr &&
@@ -49,72 +41,44 @@ std::vector<SourcePlace> label_lines(const Document& document,
   return places;
 }
 
-void write_edit(JsonWriter* out, const Server& server, const Document& document,
-                const SourcePlace& place, std::string_view text) {
-  out->StartObject();
-  out->Key("range");
-  write_place(out, server, document, place.line, place.column,
-              place.end_column);
-  out->Key("newText");
-  put_string(out, text);
-  out->EndObject();
+// An editor ends a line at a lone CR, which the assembler keeps inside
+// its line: in a message it is shown as an escape, and said to be one.
+void show_lone_cr(std::string* message) {
+  if (message->find('\r') == std::string::npos) return;
+  std::string shown;
+  for (char c : *message)
+    shown += c == '\r' ? std::string("\\r") : std::string(1, c);
+  *message = shown +
+             " (\\r is a carriage return inside the line, which "
+             "does not end it)";
 }
 
-void write_changes(JsonWriter* out, const std::string& uri) {
-  out->Key("changes");
-  out->StartObject();
-  out->Key(uri.c_str(), static_cast<rapidjson::SizeType>(uri.size()));
+// The message with its hint, as the gnu form writes them.
+std::string client_message(const Diagnostic& d, std::string_view line) {
+  std::string message = diagnostic_message(d, line, false);
+  const std::string suggestion = diagnostic_suggestion(d, false);
+  if (!suggestion.empty()) message += "; did you mean " + suggestion + "?";
+  show_lone_cr(&message);
+  return message;
 }
 
-// The LSP range of a record.
-void write_record_range(JsonWriter* out, const Server& server,
-                        const Document& document, const Diagnostic& d) {
-  write_place(out, server, document, d.line, d.column,
-              d.column + static_cast<int64_t>(d.length));
-}
-
-void write_related(JsonWriter* out, const Server& server,
-                   const Document& document, const std::string& uri,
-                   const Diagnostic& d) {
-  out->Key("relatedInformation");
-  out->StartArray();
-  for (const RelatedPlace& r :
-       diagnostic_related(d, document_asm_text(document, d.line))) {
-    out->StartObject();
-    out->Key("location");
-    out->StartObject();
-    out->Key("uri");
-    put_string(out, uri);
-    out->Key("range");
-    write_place(out, server, document, r.place.line, r.place.column,
-                r.place.end_column);
-    out->EndObject();
-    out->Key("message");
-    put_string(out, r.message);
-    out->EndObject();
-  }
-  out->EndArray();
-}
-
-// A record as the client shows it: its range, severity, code and message.
-void write_diagnostic(JsonWriter* out, const Server& server,
-                      const Document& document, const std::string& uri,
-                      const Diagnostic& d) {
-  out->StartObject();
-  out->Key("range");
-  write_record_range(out, server, document, d);
-  out->Key("severity");
-  out->Int(diagnostic_severity(d.code) == SEVERITY_ERROR ? 1 : 2);
-  out->Key("code");
-  out->String(diagnostic_code_name(d.code));
-  out->Key("source");
-  out->String("tolvar");
-  out->Key("message");
-  put_string(out,
-             diagnostic_message(d, document_asm_text(document, d.line), false));
-  if (server.client.related_information)
-    write_related(out, server, document, uri, d);
-  out->EndObject();
+ClientDiagnostic client_diagnostic(const Server& server,
+                                   const Document& document,
+                                   const Diagnostic& d) {
+  const std::string_view line = document_asm_text(document, d.line);
+  ClientDiagnostic shown;
+  shown.range = server_range(
+      server, document,
+      SourcePlace{d.line, d.column, d.column + static_cast<int64_t>(d.length)});
+  shown.error = diagnostic_severity(d.code) == SEVERITY_ERROR;
+  shown.code = diagnostic_code_name(d.code);
+  shown.message = client_message(d, line);
+  shown.has_related = server.client.related_information;
+  if (!shown.has_related) return shown;
+  for (const RelatedPlace& r : diagnostic_related(d, line))
+    shown.related.push_back(
+        RelatedMessage{server_range(server, document, r.place), r.message});
+  return shown;
 }
 
 // Whether two byte ranges meet: a cursor at a record's end is on it.
@@ -122,267 +86,60 @@ bool meets(size_t start, size_t end, size_t from, size_t to) {
   return start <= to && from <= end;
 }
 
-void write_fix_edit(JsonWriter* out, const Server& server,
-                    const Document& document, const std::string& uri,
-                    const Diagnostic& d, const std::string& replacement) {
-  out->StartObject();
-  write_changes(out, uri);
-  out->StartArray();
-  write_edit(out, server, document,
-             SourcePlace{d.line, d.column, d.column + d.length}, replacement);
-  out->EndArray();
-  out->EndObject();
-  out->EndObject();
-}
-
-// A fix as the client takes it: an action with its edit, or a command
-// that has the server send the edit.
-void write_fix(JsonWriter* out, const Server& server, const Document& document,
-               const std::string& uri, const Diagnostic& d,
-               const std::string& replacement) {
-  out->StartObject();
-  out->Key("title");
-  put_string(out, "Replace with \"" + replacement + "\"");
-  if (!server.client.code_action_literals) {
-    out->Key("command");
-    out->String(FIX_COMMAND);
-    out->Key("arguments");
-    out->StartArray();
-    write_fix_edit(out, server, document, uri, d, replacement);
-    out->EndArray();
-    out->EndObject();
-    return;
-  }
-  out->Key("kind");
-  out->String("quickfix");
-  out->Key("isPreferred");
-  out->Bool(true);
-  out->Key("diagnostics");
-  out->StartArray();
-  write_diagnostic(out, server, document, uri, d);
-  out->EndArray();
-  out->Key("edit");
-  write_fix_edit(out, server, document, uri, d, replacement);
-  out->EndObject();
-}
-
-// "{"start":{"line":L,"character":C},"end":{...}}", put together in
-// place: a notification may hold thousands.
-void append_place(std::string* out, const Server& server,
-                  const Document& document, int64_t line, int64_t column,
-                  int64_t end_column) {
-  Position start, end;
-  document_line_range(document, line, column, end_column, server.encoding,
-                      &start, &end);
-  char text[160];
-  char* p = text;
-  const auto put = [&p](const char* literal) {
-    const size_t length = std::strlen(literal);
-    std::memcpy(p, literal, length);
-    p += length;
-  };
-  const auto number = [&p](int64_t value) {
-    p = std::to_chars(p, p + 24, value).ptr;
-  };
-  put("{\"start\":{\"line\":");
-  number(start.line);
-  put(",\"character\":");
-  number(start.character);
-  put("},\"end\":{\"line\":");
-  number(end.line);
-  put(",\"character\":");
-  number(end.character);
-  put("}}");
-  out->append(text, static_cast<size_t>(p - text));
-}
-
-void append_related(std::string* out, const Server& server,
-                    const Document& document, const std::string& uri,
-                    const Diagnostic& d) {
-  *out += ",\"relatedInformation\":[";
-  bool first = true;
-  for (const RelatedPlace& r :
-       diagnostic_related(d, document_asm_text(document, d.line))) {
-    if (!first) *out += ',';
-    *out += "{\"location\":{\"uri\":";
-    append_json_string(out, uri);
-    *out += ",\"range\":";
-    append_place(out, server, document, r.place.line, r.place.column,
-                 r.place.end_column);
-    *out += "},\"message\":";
-    append_json_string(out, r.message);
-    *out += '}';
-    first = false;
-  }
-  *out += ']';
-}
-
-// What write_diagnostic writes, as text.
-void append_diagnostic(std::string* out, const Server& server,
-                       const Document& document, const std::string& uri,
-                       const Diagnostic& d) {
-  *out += "{\"range\":";
-  append_place(out, server, document, d.line, d.column,
-               d.column + static_cast<int64_t>(d.length));
-  *out += diagnostic_severity(d.code) == SEVERITY_ERROR ? ",\"severity\":1"
-                                                        : ",\"severity\":2";
-  *out += ",\"code\":\"";
-  *out += diagnostic_code_name(d.code);
-  *out += "\",\"source\":\"tolvar\",\"message\":";
-  append_json_string(
-      out, diagnostic_message(d, document_asm_text(document, d.line), false));
-  if (server.client.related_information)
-    append_related(out, server, document, uri, d);
-  *out += '}';
-}
-
 }  // namespace
 
-void answer_prepare_rename(Server* server, const JsonValue& params,
-                           Reply* reply) {
-  std::string uri;
-  size_t offset = 0;
-  Document* document =
-      analysed_document_at(server, params, reply, &uri, &offset);
-  if (document == nullptr) return;
-  const Target target = target_at(*document, offset);
-  JsonWriter& out = reply->writer;
-  if (!renameable(target.symbol)) {
-    out.Null();
-    return;
-  }
-  out.StartObject();
-  out.Key("range");
-  write_place(&out, *server, *document, target.line, target.column,
-              target.end_column);
-  out.Key("placeholder");
-  put_string(&out, target.symbol->name);
-  out.EndObject();
+std::vector<ClientDiagnostic> server_diagnostics(Server* server,
+                                                 Document* document) {
+  server_analyse(server, document, false);
+  std::vector<ClientDiagnostic> shown;
+  shown.reserve(analysis_diagnostics().size());
+  for (const Diagnostic& d : analysis_diagnostics())
+    if (d.line != 0) shown.push_back(client_diagnostic(*server, *document, d));
+  return shown;
+}
+
+RenameTarget server_prepare_rename(Server* server, DocumentPlace at) {
+  const Target target = target_at(*at.document, at.offset);
+  if (!renameable(target.symbol)) return RenameTarget{false, {}, {}};
+  return RenameTarget{true, server_range(*server, *at.document, target.place),
+                      std::string(target.symbol->name)};
 }
 
 // Every use, and for a label every line that defines it.
-void answer_rename(Server* server, const JsonValue& params, Reply* reply) {
-  std::string uri;
-  Document* document = analysed_document(server, params, reply, &uri);
-  size_t offset = 0;
-  const char* name = string_member(params, "newName");
-  if (document == nullptr) return;
-  if (!position_param(server, *document, params, &offset) || name == nullptr) {
-    reply_error(reply, INVALID_PARAMS, "rename needs a position and a newName");
-    return;
-  }
-  const Target target = target_at(*document, offset);
+bool server_rename(Server* server, DocumentPlace at, const std::string& name,
+                   std::vector<TextEdit>* edits, std::string* why) {
+  const Target target = target_at(*at.document, at.offset);
   if (!renameable(target.symbol)) {
-    reply_error(reply, REQUEST_FAILED,
-                "only a label or a variable can be renamed");
-    return;
+    *why = "only a label or a variable can be renamed";
+    return false;
   }
-  const std::string why = refusal(name);
-  if (!why.empty()) {
-    reply_error(reply, REQUEST_FAILED, why);
-    return;
-  }
-  JsonWriter& out = reply->writer;
-  out.StartObject();
-  write_changes(&out, uri);
-  out.StartArray();
+  *why = refusal(name);
+  if (!why->empty()) return false;
   if (target.symbol->kind == SYMBOL_LABEL)
-    for (const SourcePlace& place : label_lines(*document, target.symbol->name))
-      write_edit(&out, *server, *document, place, name);
+    for (const SourcePlace& place :
+         label_lines(*at.document, target.symbol->name))
+      edits->push_back({server_range(*server, *at.document, place), name});
   for (const SourcePlace& place : uses_of(target.symbol))
-    write_edit(&out, *server, *document, place, name);
-  out.EndArray();
-  out.EndObject();
-  out.EndObject();
+    edits->push_back({server_range(*server, *at.document, place), name});
+  return true;
 }
 
 // A quick fix for each record with a known mend that meets the range.
-void answer_code_actions(Server* server, const JsonValue& params,
-                         Reply* reply) {
-  std::string uri;
-  Document* document = analysed_document(server, params, reply, &uri);
-  if (document == nullptr) return;
-  const JsonValue* range = member(params, "range");
-  const JsonValue* start = range ? member(*range, "start") : nullptr;
-  const JsonValue* end = range ? member(*range, "end") : nullptr;
-  Position from{}, to{};
-  if (start == nullptr || end == nullptr ||
-      !int_member(*start, "line", &from.line) ||
-      !int_member(*start, "character", &from.character) ||
-      !int_member(*end, "line", &to.line) ||
-      !int_member(*end, "character", &to.character)) {
-    reply_error(reply, INVALID_PARAMS, "codeAction needs a range");
-    return;
-  }
-  const size_t first = document_offset(*document, from, server->encoding);
-  const size_t last = document_offset(*document, to, server->encoding);
-  JsonWriter& out = reply->writer;
-  out.StartArray();
+std::vector<Fix> server_fixes(Server* server, Document* document, Range range) {
+  const size_t first =
+      document_offset(*document, range.start, server->encoding);
+  const size_t last = document_offset(*document, range.end, server->encoding);
+  std::vector<Fix> fixes;
   for (const Diagnostic& d : analysis_diagnostics()) {
     std::string replacement;
     if (d.line == 0 || !diagnostic_replacement(d, &replacement)) continue;
     const size_t at = document_place(*document, d.line, d.column);
-    if (meets(at, at + d.length, first, last))
-      write_fix(&out, *server, *document, uri, d, replacement);
+    if (!meets(at, at + d.length, first, last)) continue;
+    Fix fix;
+    fix.title = "Replace with \"" + replacement + "\"";
+    fix.diagnostic = client_diagnostic(*server, *document, d);
+    fix.edit = TextEdit{fix.diagnostic.range, replacement};
+    fixes.push_back(fix);
   }
-  out.EndArray();
-}
-
-// A document of a million lines may have thousands of diagnostics: they
-// are formatted straight into the notification's text.
-void publish_diagnostics(Server* server, const std::string& uri,
-                         Document* document) {
-  std::string text =
-      "{\"jsonrpc\":\"2.0\",\"method\":"
-      "\"textDocument/publishDiagnostics\",\"params\":{\"uri\":";
-  append_json_string(&text, uri);
-  if (document != nullptr) {
-    text += ",\"version\":";
-    append_number(&text, document->version);
-  }
-  text += ",\"diagnostics\":[";
-  if (document != nullptr) {
-    analyse_document(server, document, false);
-    reserve_populated(&text, analysis_diagnostics().size() * 320 + 256);
-    bool first = true;
-    for (const Diagnostic& d : analysis_diagnostics()) {
-      if (d.line == 0) continue;
-      if (!first) text += ',';
-      append_diagnostic(&text, *server, *document, uri, d);
-      first = false;
-    }
-  }
-  text += "]}}";
-  send_message(server, text);
-}
-
-// The command of a fix: its argument is the edit, which the server sends
-// back for the client to apply.
-void answer_execute_command(Server* server, const JsonValue& params,
-                            Reply* reply) {
-  const char* command = string_member(params, "command");
-  const JsonValue* arguments = member(params, "arguments");
-  if (command == nullptr || std::string(command) != FIX_COMMAND ||
-      arguments == nullptr || !arguments->IsArray() || arguments->Empty() ||
-      !(*arguments)[0].IsObject()) {
-    reply_error(reply, INVALID_PARAMS, "no such command");
-    return;
-  }
-  JsonBuffer buffer;
-  JsonWriter out(buffer);
-  out.StartObject();
-  out.Key("jsonrpc");
-  out.String("2.0");
-  out.Key("id");
-  out.String("tolvar-fix");
-  out.Key("method");
-  out.String("workspace/applyEdit");
-  out.Key("params");
-  out.StartObject();
-  out.Key("edit");
-  (*arguments)[0].Accept(out);
-  out.EndObject();
-  out.EndObject();
-  send_message(server, std::string(buffer.GetString(), buffer.GetSize()));
-  reply->writer.Null();
+  return fixes;
 }

@@ -1,4 +1,4 @@
-#include "lsp/lsp_internal.h"
+#include "lsp/server.h"
 
 #include <cstring>
 #include <iterator>
@@ -127,31 +127,11 @@ std::string hover_text(const Target& target, bool markdown) {
 
 }  // namespace
 
-void answer_hover(Server* server, const JsonValue& params, Reply* reply) {
-  std::string uri;
-  size_t offset = 0;
-  Document* document =
-      analysed_document_at(server, params, reply, &uri, &offset);
-  if (document == nullptr) return;
-  const Target target = target_at(*document, offset);
-  const bool markdown = server->client.markdown_hover;
-  const std::string text = hover_text(target, markdown);
-  JsonWriter& out = reply->writer;
-  if (text.empty()) {
-    out.Null();
-    return;
-  }
-  out.StartObject();
-  out.Key("contents");
-  out.StartObject();
-  out.Key("kind");
-  out.String(markdown ? "markdown" : "plaintext");
-  out.Key("value");
-  const std::string valid = valid_utf8(text);
-  out.String(valid.c_str(), static_cast<rapidjson::SizeType>(valid.size()));
-  out.EndObject();
-  out.Key("range");
-  write_place(&out, *server, *document, target.line, target.column,
-              target.end_column);
-  out.EndObject();
+HoverText server_hover(Server* server, DocumentPlace at) {
+  const Target target = target_at(*at.document, at.offset);
+  HoverText hover;
+  hover.text = hover_text(target, server->client.markdown_hover);
+  if (!hover.text.empty())
+    hover.range = server_range(*server, *at.document, target.place);
+  return hover;
 }

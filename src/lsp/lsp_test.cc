@@ -1,5 +1,6 @@
 #include "lsp/lsp.h"
-#include "lsp/lsp_internal.h"
+#include "lsp/protocol.h"
+#include "lsp/server.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -26,6 +27,8 @@ struct Client {
   size_t kept = SIZE_MAX;  // of what was written, only the end
   std::string written;
   std::vector<size_t> memory;  // in use at each read
+  size_t bytes_read = 0;
+  std::vector<std::string> logged;
 };
 
 size_t in_use() {
@@ -42,6 +45,7 @@ size_t read_piece(void* context, char* into, size_t room) {
       std::min({room, client->bytes_per_read, piece.size() - client->at});
   std::memcpy(into, piece.data() + client->at, size);
   client->at += size;
+  client->bytes_read += size;
   if (client->at == piece.size()) {
     client->at = 0;
     client->next += 1;
@@ -57,11 +61,23 @@ bool write_all(void* context, const char* data, size_t size) {
   return true;
 }
 
-void no_log(void*, const char*) {}
+void keep_log(void* context, const char* line) {
+  static_cast<Client*>(context)->logged.push_back(line);
+}
 
 int serve(Client* client) {
-  return lsp_serve(LspChannel{read_piece, write_all, no_log, client});
+  return lsp_serve(LspChannel{read_piece, write_all, keep_log, client});
 }
+
+bool logged(const Client& client, const std::string& text) {
+  for (const std::string& line : client.logged)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+const char* const INITIALIZE =
+    R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})";
+const char* const SHUTDOWN = R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})";
 
 const char* const OPEN =
     R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":"file:///a.asm","version":1,"text":"(L)\n@LP\n0;JMP\nD=X\n"}}})";
@@ -134,7 +150,71 @@ TEST(Lsp, MemoryStaysFlatOverManyEdits) {
   EXPECT_NE(client.written.find(last), std::string::npos);
 }
 
+// A Content-Length that is not a number ends the session at once, with a
+// line on the log: what follows is never answered.
+TEST(Lsp, LengthThatIsNoNumberEndsTheSession) {
+  const char* const LENGTHS[] = {
+      "12x", "abc", "-5", "+70", "1234567890123456789", "", "4 4"};
+  for (const char* length : LENGTHS) {
+    SCOPED_TRACE(length);
+    Client client;
+    client.pieces = {
+        framed(INITIALIZE),
+        std::string("Content-Length: ") + length + "\r\n\r\n" + SHUTDOWN,
+        framed(SHUTDOWN)};
+    EXPECT_EQ(serve(&client), 1);
+    EXPECT_TRUE(logged(client, "Content-Length that is not a number"));
+    EXPECT_EQ(client.written.find("\"id\":2"), std::string::npos);
+  }
+}
+
+// A header block that never ends is read no further than its bound, with
+// or without line ends in it, however the client hands it over.
+TEST(Lsp, EndlessHeaderIsReadOnlyToItsBound) {
+  const std::string headers[] = {std::string(1 << 20, 'x'), [] {
+                                   std::string lines;
+                                   while (lines.size() < (1 << 20))
+                                     lines += "X-Padding: 0123456789\r\n";
+                                   return lines;
+                                 }()};
+  for (const std::string& header : headers)
+    for (const size_t step : {size_t{1} << 12, size_t{1} << 20}) {
+      Client client;
+      client.pieces = {framed(INITIALIZE), header};
+      client.bytes_per_read = step;
+      EXPECT_EQ(serve(&client), 1);
+      EXPECT_TRUE(logged(client, "longer than 8 KiB"));
+      EXPECT_LE(client.bytes_read,
+                framed(INITIALIZE).size() + LONGEST_HEADER + (1 << 16));
+    }
+}
+
 }  // namespace
+
+// A change that would make a document larger than it may be is refused,
+// with why; the document is then no longer read, and other documents
+// are.
+TEST(Lsp, DocumentGrowsNoLargerThanItsBound) {
+  Server server;
+  server.documents["big"].text.assign(LARGEST_DOCUMENT - 16, 'x');
+  server.documents["big"].asm_lines = {0};
+  server_open(&server, DocumentOpened{"small", 1, "@1\n"});
+  const std::string added(32, 'y');
+  DocumentChanged grow{"big", 2, true, {}};
+  grow.changes.push_back(TextChange{false, Range{{0, 0}, {0, 0}}, added});
+  std::string refused;
+  server_change(&server, grow, &refused);
+  EXPECT_NE(refused.find("larger than 256 MiB"), std::string::npos);
+  EXPECT_EQ(server.documents["big"].text.size(), LARGEST_DOCUMENT - 16);
+  EXPECT_EQ(server_document(&server, "big", false), nullptr);
+  EXPECT_NE(server_document(&server, "small", false), nullptr);
+  DocumentChanged fits{"small", 2, true, {}};
+  fits.changes.push_back(TextChange{true, {}, added});
+  refused.clear();
+  server_change(&server, fits, &refused);
+  EXPECT_EQ(refused, "");
+  EXPECT_EQ(server.documents["small"].text, added);
+}
 
 // A record's range found from its line, without a search, is the range
 // found from its byte offsets: on CR LF lines, past the line's end, with

@@ -1,4 +1,4 @@
-#include "lsp/lsp_internal.h"
+#include "lsp/server.h"
 
 #include <algorithm>
 #include <iterator>
@@ -25,18 +25,6 @@ enum TokenType {
   TOKEN_COMMENT
 };
 
-// LSP's kinds of symbols and of completion items that these are.
-constexpr int SYMBOL_KIND_FUNCTION = 12;
-constexpr int SYMBOL_KIND_VARIABLE = 13;
-constexpr int COMPLETION_FUNCTION = 3;
-constexpr int COMPLETION_VARIABLE = 6;
-constexpr int COMPLETION_KEYWORD = 14;
-constexpr int COMPLETION_CONSTANT = 21;
-
-void put_string(JsonWriter* out, std::string_view text) {
-  write_text(out, text);
-}
-
 // The labels in the order they are defined, and the variables.
 std::vector<const Symbol*> labels_in_order() {
   std::vector<const Symbol*> labels;
@@ -60,136 +48,12 @@ const Symbol* parent_of(const Symbol* label) {
              : nullptr;
 }
 
-void write_document_symbol(JsonWriter* out, const Server& server,
-                           const Document& document, const Symbol* s,
-                           const std::vector<const Symbol*>& children) {
-  out->StartObject();
-  out->Key("name");
-  put_string(out, s->name.empty() ? "()" : s->name);
-  out->Key("detail");
-  std::string detail = s->kind == SYMBOL_LABEL ? "ROM " : "RAM ";
-  append_number(&detail, s->value);
-  put_string(out, detail);
-  out->Key("kind");
-  out->Int(s->kind == SYMBOL_LABEL ? SYMBOL_KIND_FUNCTION
-                                   : SYMBOL_KIND_VARIABLE);
-  for (const char* key : {"range", "selectionRange"}) {
-    out->Key(key);
-    write_place(out, server, document, s->definition.line, s->definition.column,
-                s->definition.end_column);
-  }
-  if (!children.empty()) {
-    out->Key("children");
-    out->StartArray();
-    for (const Symbol* child : children)
-      write_document_symbol(out, server, document, child, {});
-    out->EndArray();
-  }
-  out->EndObject();
-}
-
-void write_symbol_information(JsonWriter* out, const Server& server,
-                              const Document& document, const std::string& uri,
-                              const Symbol* s) {
-  out->StartObject();
-  out->Key("name");
-  put_string(out, s->name.empty() ? "()" : s->name);
-  out->Key("kind");
-  out->Int(s->kind == SYMBOL_LABEL ? SYMBOL_KIND_FUNCTION
-                                   : SYMBOL_KIND_VARIABLE);
-  out->Key("location");
-  out->StartObject();
-  out->Key("uri");
-  put_string(out, uri);
-  out->Key("range");
-  write_place(out, server, document, s->definition.line, s->definition.column,
-              s->definition.end_column);
-  out->EndObject();
-  if (s->kind == SYMBOL_LABEL && parent_of(s) != nullptr) {
-    out->Key("containerName");
-    put_string(out, parent_of(s)->name);
-  }
-  out->EndObject();
-}
-
 std::vector<const Symbol*> variables_in_order() {
   std::vector<const Symbol*> variables;
   for (const Symbol* s = symtab_first(); s != nullptr; s = symtab_next(s))
     if (s->kind == SYMBOL_VARIABLE && s->definition.line > 0)
       variables.push_back(s);
   return variables;
-}
-
-// A completion item: its label, kind, what it is, and the text it puts.
-void write_item(JsonWriter* out, std::string_view label, int kind,
-                std::string_view detail, std::string_view insert) {
-  out->StartObject();
-  out->Key("label");
-  put_string(out, label);
-  out->Key("kind");
-  out->Int(kind);
-  if (!detail.empty()) {
-    out->Key("detail");
-    put_string(out, detail);
-  }
-  out->Key("insertText");
-  put_string(out, insert);
-  out->EndObject();
-}
-
-void complete_symbols(JsonWriter* out) {
-  for (const Symbol* s = symtab_first(); s != nullptr; s = symtab_next(s)) {
-    if (s->kind == SYMBOL_UNRESOLVED || s->name.empty() ||
-        !is_valid_symbol_name(s->name) || is_number_argument(s->name))
-      continue;
-    std::string detail = s->kind == SYMBOL_LABEL      ? "label, ROM "
-                         : s->kind == SYMBOL_VARIABLE ? "variable, RAM "
-                                                      : "predefined, ";
-    append_number(&detail, s->value);
-    const int kind = s->kind == SYMBOL_LABEL      ? COMPLETION_FUNCTION
-                     : s->kind == SYMBOL_VARIABLE ? COMPLETION_VARIABLE
-                                                  : COMPLETION_CONSTANT;
-    write_item(out, s->name, kind, detail, s->name);
-  }
-}
-
-void write_mnemonic(JsonWriter* out, const char* mnemonic, const char* after) {
-  const std::string text = std::string(mnemonic) + after;
-  write_item(out, text, COMPLETION_KEYWORD, {}, text);
-}
-
-// One spelling of each value, as the course's tables write them: the
-// destinations by their bits (M, D, MD, A, AM, AD, AMD), the others in
-// table order.
-void complete_field(JsonWriter* out, FieldKind kind, const char* after) {
-  if (kind == FIELD_DEST) {
-    for (int bits = 1; bits <= DEST_FIELD; ++bits)
-      write_mnemonic(out, field_mnemonic(kind, bits), after);
-    return;
-  }
-  size_t count;
-  const FieldRow* rows = field_rows(kind, &count);
-  for (size_t i = 0; i < count; ++i)
-    if (*rows[i].mnemonic != '\0' && field_mnemonic(kind, rows[i].bits) ==
-                                         std::string_view(rows[i].mnemonic))
-      write_mnemonic(out, rows[i].mnemonic, after);
-}
-
-// What the line holds before the cursor decides what may come next.
-void complete_at(JsonWriter* out, std::string_view before) {
-  const std::string typed = without_blanks(before);
-  if (typed.find("//") != std::string::npos) return;
-  if (typed.empty()) {
-    complete_field(out, FIELD_DEST, "=");
-  } else if (typed[0] == '@') {
-    complete_symbols(out);
-  } else if (typed[0] == '(') {
-    return;
-  } else if (typed.find(';') != std::string::npos) {
-    complete_field(out, FIELD_JUMP, "");
-  } else if (typed.find('=') != std::string::npos) {
-    complete_field(out, FIELD_COMP, "");
-  }
 }
 
 // A token, if it stays on one line in LSP's counting: a lone CR inside an
@@ -262,84 +126,107 @@ void line_tokens(std::vector<Token>* tokens, const Server& server,
 }
 
 // Each token relative to the one before it, five numbers a token.
-void write_tokens(JsonWriter* out, const std::vector<Token>& tokens) {
-  out->StartObject();
-  out->Key("data");
-  out->StartArray();
+std::vector<int64_t> token_data(const std::vector<Token>& tokens) {
+  std::vector<int64_t> data;
+  data.reserve(tokens.size() * 5);
   Position last{0, 0};
   for (const Token& t : tokens) {
-    out->Int64(t.start.line - last.line);
-    out->Int64(t.start.line == last.line ? t.start.character - last.character
-                                         : t.start.character);
-    out->Int64(t.length);
-    out->Int(t.type);
-    out->Int(0);
+    data.push_back(t.start.line - last.line);
+    data.push_back(t.start.line == last.line
+                       ? t.start.character - last.character
+                       : t.start.character);
+    data.push_back(t.length);
+    data.push_back(t.type);
+    data.push_back(0);
     last = t.start;
   }
-  out->EndArray();
-  out->EndObject();
+  return data;
+}
+
+OutlineEntry outline_entry(const Server& server, const Document& document,
+                           const Symbol* s) {
+  OutlineEntry entry;
+  entry.name = s->name.empty() ? "()" : s->name;
+  entry.detail = s->kind == SYMBOL_LABEL ? "ROM " : "RAM ";
+  append_number(&entry.detail, s->value);
+  entry.label = s->kind == SYMBOL_LABEL;
+  entry.selection = server_range(server, document, s->definition);
+  entry.range = entry.selection;
+  if (entry.label && parent_of(s) != nullptr)
+    entry.container = parent_of(s)->name;
+  return entry;
+}
+
+// Where a label's part of the text ends: where the next label of its level
+// begins (a function's at the next function, a '$' label's at the next of
+// its function's or the next function), or at the text's end.
+Position part_end(const Document& document, Encoding encoding,
+                  const std::vector<const Symbol*>& labels, size_t index) {
+  const Symbol* parent = parent_of(labels[index]);
+  for (size_t next = index + 1; next < labels.size(); ++next) {
+    const Symbol* other = parent_of(labels[next]);
+    if (other == nullptr || other == parent)
+      return document_position(
+          document, document_place(document, labels[next]->definition.line, 1),
+          encoding);
+  }
+  return document_position(document, document.text.size(), encoding);
+}
+
+bool before(Position a, Position b) {
+  return a.line < b.line || (a.line == b.line && a.character < b.character);
+}
+
+// A label's range is its part of the text, from the start of its line.
+void widen_to_part(const Server& server, const Document& document,
+                   const std::vector<const Symbol*>& labels, size_t index,
+                   OutlineEntry* entry) {
+  const int64_t line = labels[index]->definition.line;
+  entry->range.start = document_position(
+      document, document_place(document, line, 1), server.encoding);
+  entry->range.end = part_end(document, server.encoding, labels, index);
+  if (before(entry->range.end, entry->selection.end))
+    entry->range.end = entry->selection.end;
 }
 
 }  // namespace
 
-// Hierarchical, when the client takes it: every label once, a label with
-// a '$' under its function's; the variables at the top.
-void answer_document_symbols(Server* server, const JsonValue& params,
-                             Reply* reply) {
-  std::string uri;
-  Document* document = analysed_document(server, params, reply, &uri);
-  if (document == nullptr) return;
+std::vector<OutlineEntry> server_outline(Server* server, Document* document,
+                                         bool hierarchical) {
   const std::vector<const Symbol*> labels = labels_in_order();
-  JsonWriter& out = reply->writer;
-  out.StartArray();
-  if (!server->client.hierarchical_symbols) {
+  std::vector<OutlineEntry> entries;
+  if (!hierarchical) {
     for (const Symbol* s : labels)
-      write_symbol_information(&out, *server, *document, uri, s);
+      entries.push_back(outline_entry(*server, *document, s));
     for (const Symbol* s : variables_in_order())
-      write_symbol_information(&out, *server, *document, uri, s);
-    out.EndArray();
-    return;
+      entries.push_back(outline_entry(*server, *document, s));
+    return entries;
   }
-  std::unordered_map<const Symbol*, std::vector<const Symbol*>> children;
-  for (const Symbol* s : labels)
-    if (parent_of(s) != nullptr) children[parent_of(s)].push_back(s);
-  for (const Symbol* s : labels)
-    if (parent_of(s) == nullptr)
-      write_document_symbol(&out, *server, *document, s, children[s]);
+  std::unordered_map<const Symbol*, std::vector<OutlineEntry>> children;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    if (parent_of(labels[i]) == nullptr) continue;
+    OutlineEntry entry = outline_entry(*server, *document, labels[i]);
+    widen_to_part(*server, *document, labels, i, &entry);
+    children[parent_of(labels[i])].push_back(std::move(entry));
+  }
+  for (size_t i = 0; i < labels.size(); ++i) {
+    if (parent_of(labels[i]) != nullptr) continue;
+    OutlineEntry entry = outline_entry(*server, *document, labels[i]);
+    widen_to_part(*server, *document, labels, i, &entry);
+    entry.children = std::move(children[labels[i]]);
+    entries.push_back(std::move(entry));
+  }
   for (const Symbol* s : variables_in_order())
-    write_document_symbol(&out, *server, *document, s, {});
-  out.EndArray();
+    entries.push_back(outline_entry(*server, *document, s));
+  return entries;
 }
 
-void answer_completion(Server* server, const JsonValue& params, Reply* reply) {
-  std::string uri;
-  size_t offset = 0;
-  Document* document =
-      analysed_document_at(server, params, reply, &uri, &offset);
-  if (document == nullptr) return;
-  const int64_t line = document_asm_line(*document, offset);
-  const size_t start = document->asm_lines[static_cast<size_t>(line - 1)];
-  JsonWriter& out = reply->writer;
-  out.StartObject();
-  out.Key("isIncomplete");
-  out.Bool(false);
-  out.Key("items");
-  out.StartArray();
-  complete_at(&out,
-              std::string_view(document->text).substr(start, offset - start));
-  out.EndArray();
-  out.EndObject();
-}
-
-void answer_semantic_tokens(Server* server, const JsonValue& params,
-                            Reply* reply) {
-  std::string uri;
-  Document* document = analysed_document(server, params, reply, &uri);
-  if (document == nullptr) return;
+std::vector<int64_t> server_semantic_tokens(Server* server,
+                                            Document* document) {
   std::vector<Token> tokens;
   Parser parser;
   parser_open(&parser, source_text(document->text));
   while (parser_advance(&parser))
     line_tokens(&tokens, *server, *document, &parser);
-  write_tokens(&reply->writer, tokens);
+  return token_data(tokens);
 }

@@ -184,4 +184,28 @@ int64_t parser_column(const Parser* parser, std::string_view field);
 void parser_field_range(const Parser* parser, std::string_view field,
                         int64_t* column, int64_t* end_column);
 
+// The field of a line that a cursor stands in, as the parser reads the
+// line: what an editor may offer to complete there.
+enum CursorField {
+  CURSOR_LINE_START = 0,   // only blanks before it: a new instruction
+  CURSOR_ARGUMENT = 1,     // after '@'
+  CURSOR_LABEL = 2,        // after '('
+  CURSOR_FIRST_FIELD = 3,  // a compute's dest, or its comp when no '='
+  CURSOR_COMP = 4,         // after '='
+  CURSOR_JUMP = 5,         // after ';'
+  CURSOR_IGNORED = 6,      // in a comment, or after a byte 0
+};
+
+struct FieldAtCursor {
+  CursorField field;
+  // The field's bytes in the line, blanks inside it included; an empty
+  // field is empty where it would begin.
+  size_t start;
+  size_t end;
+};
+
+// The field of a line (without its line end) that a cursor just before
+// the byte at cursor stands in.
+FieldAtCursor parser_field_at(std::string_view line, size_t cursor);
+
 #endif  // READER_READER_H_

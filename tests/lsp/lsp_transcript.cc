@@ -2,7 +2,9 @@
 // client sends them. Messages are separated by lines of "---"; lines that
 // begin with '#' are the transcript's own (its checks) and are left out.
 // A message whose first line is "!raw" is sent as written after it, with
-// "\r" and "\n" standing for CR and LF, and no header added.
+// "\r" and "\n" standing for CR and LF, and no header added. In either,
+// a line "!repeat N TEXT" stands for TEXT written N times, for a message
+// too long to write out.
 //
 // lsp_transcript unframe: the messages a server wrote on standard input,
 // one body a line, for FileCheck; a header block without a length, or a
@@ -32,8 +34,23 @@ std::string unescaped(const std::string& text) {
   return out;
 }
 
-void send(const std::vector<std::string>& lines) {
+// "!repeat N TEXT" as the line it stands for; any other line as it is.
+std::string expanded(const std::string& line) {
+  if (line.compare(0, 8, "!repeat ") != 0) return line;
+  size_t end = 0;
+  const unsigned long count = std::stoul(line.substr(8), &end);
+  const std::string text = line.substr(8 + end + 1);
+  std::string out;
+  out.reserve(count * text.size());
+  for (unsigned long i = 0; i < count; ++i)
+    out += text;
+  return out;
+}
+
+void send(std::vector<std::string> lines) {
   if (lines.empty()) return;
+  for (std::string& line : lines)
+    line = expanded(line);
   if (lines[0] == "!raw") {
     for (size_t i = 1; i < lines.size(); ++i)
       std::cout << unescaped(lines[i]);
