@@ -194,6 +194,10 @@ void run_fail(const char* fmt, ...) {
   end_failed();
 }
 
+void run_fail_unsaid() {
+  end_failed();
+}
+
 void run_fail_after_messages() {
   if (style == DIAGNOSTICS_JSON) put_document();
   output_flush(&standard_out);
