@@ -223,7 +223,8 @@ void read_option(const char* option, RunOptions* options) {
 }  // namespace
 
 void usage_error(const std::string& what) {
-  if (!what.empty()) std::fprintf(stderr, "%s\n", what.c_str());
+  if (!what.empty())
+    std::fprintf(stderr, "%s\n", escape_controls(what).c_str());
   write_usage_text();
   std::fflush(stdout);
   std::exit(-1);

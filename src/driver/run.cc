@@ -192,8 +192,8 @@ int run_phases(const RunOptions& options, const char* source,
   open_outputs(options, paths);
   OutputFile* out = standard_output();
   if (!options.quiet) {
-    std::string line =
-        std::string("Assembling ") + source + " to " + paths.object + "\n";
+    std::string line = "Assembling " + escape_controls(source) + " to " +
+                       escape_controls(paths.object) + "\n";
     output_put(out, line);
   }
   assemble(options, source);
