@@ -94,6 +94,10 @@ void messages_show();
 // Writes the JSON document of the diagnostics, in that form.
 void messages_finish();
 
+// Writes, for a command line that cannot be run, the JSON document whose
+// one record says what is wrong (problem, less its "tolvar: ").
+void messages_usage_document(const std::string& problem);
+
 // Ends the run with status 255 after the message of a failure without a
 // place in the source, formatted as printf does.
 [[noreturn]] void run_fail(const char* fmt, ...)

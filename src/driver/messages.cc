@@ -199,6 +199,15 @@ void messages_finish() {
   if (style == DIAGNOSTICS_JSON && !put_document()) end_failed();
 }
 
+// No source was read: the document names none.
+void messages_usage_document(const std::string& problem) {
+  const std::string prefix = "tolvar: ";
+  const bool prefixed = problem.compare(0, prefix.size(), prefix) == 0;
+  analysis_add_usage(prefixed ? problem.substr(prefix.size()) : problem);
+  source_name.clear();
+  put_document();
+}
+
 void run_fail(const char* fmt, ...) {
   std::string message;
   va_list args;
