@@ -58,8 +58,9 @@ std::string full_name(const std::string& path) {
 }
 
 // Only a stream that is a file on disk can be one of the run's files; a
-// console or a pipe has no file to compare. The standard handles answer
-// only for their identifiers, not for the whole of their information.
+// console or a pipe has no file to compare. The identifier is asked for
+// alone: under Wine a standard handle refuses GetFileInformationByHandle
+// but gives its FileIdInfo.
 bool file_id(HANDLE handle, FILE_ID_INFO* id) {
   return handle != INVALID_HANDLE_VALUE &&
          GetFileInformationByHandleEx(handle, FileIdInfo, id, sizeof *id) != 0;
