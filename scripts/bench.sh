@@ -2,7 +2,7 @@
 # Times tolvar against a program that only reads the source and writes 17
 # bytes per line, on generated sources of 100k, 1M and 5M lines.
 #
-#   bench.sh TOLVAR GENERATOR FLOOR DATA_DIR [LSP_CLIENT PONG.asm]
+#   bench.sh TOLVAR GENERATOR FLOOR DATA_DIR [LSP_CLIENT]
 #
 # BENCH_ROUNDS (default 7) sets the rounds; BENCH_SIZES the line counts.
 # A second table holds the options that read a finished run, each against
@@ -17,7 +17,7 @@ if [ $# -eq 0 ]; then
   exec cmake --build "$top/build" --target bench
 fi
 mkdir -p "$4"
-[ -n "${5:-}" ] && set -- "$1" "$2" "$3" "$4" "$(realpath "$5")" "$(realpath "${6:-/dev/null}")"
+[ -n "${5:-}" ] && set -- "$1" "$2" "$3" "$4" "$(realpath "$5")"
 tolvar=$(realpath "$1") generator=$(realpath "$2") floor=$(realpath "$3")
 data=$(realpath "$4")
 rounds=${BENCH_ROUNDS:-7}
@@ -117,9 +117,13 @@ done
 # The language server, driven by a client of its own (bench/lsp_client):
 # from a change of one line of Pong to its diagnostics, and a program of a
 # million lines opened, against `tolvar -q --warn` on the same text.
+# Pong is one of the conformance programs kept beside the repository.
 lsp_client=${5:-}
-pong=${6:-}
-if [ -n "$lsp_client" ] && [ -f "$pong" ]; then
+pong=$shared_conformance/Pong.asm
+if [ -n "$lsp_client" ] && ! have_shared_conformance Pong.asm; then
+  echo
+  echo "language server: skipped, $SHARED_CONFORMANCE_MISSING"
+elif [ -n "$lsp_client" ]; then
   echo
   echo "language server, Pong ($(wc -l <"$pong") lines), 200 changes of one line:"
   "$lsp_client" "$tolvar" "$pong" 200
@@ -169,13 +173,13 @@ total_instructions() {
 }
 plain=$(dirname "$floor")/plain_interpreter
 echo
-if ! have_shared_conformance; then
-  echo "machine: skipped, no conformance programs beside the repository (../shared/conformance)"
+if ! have_shared_conformance Pong.hack; then
+  echo "machine: skipped, $SHARED_CONFORMANCE_MISSING"
 elif [ ! -x "$plain" ]; then
   echo "machine: skipped, no plain interpreter ($plain)"
 else
   make_scratch
-  cp "$top/../shared/conformance/Pong.hack" "$scratch/Pong.hack"
+  cp "$shared_conformance/Pong.hack" "$scratch/Pong.hack"
   if ! "$tolvar" --test -q "$(machine_script 1)" >/dev/null 2>&1; then
     echo "machine: skipped, this tolvar runs no test scripts (--test)"
   else

@@ -1,7 +1,23 @@
 # Sourced by the scripts: where the project is, what it needs from Debian,
-# how a build folder is configured, and a scratch folder that goes away.
+# how a build folder is configured, a scratch folder that goes away, and
+# whether the conformance programs kept beside the repository are there.
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Real programs kept beside the repository; a clone elsewhere has none,
+# and what reads them is skipped with this reason.
+shared_conformance="$top/../shared/conformance"
+SHARED_CONFORMANCE_MISSING="no conformance programs beside the repository (../shared/conformance)"
+
+# have_shared_conformance [FILE...]: whether the conformance folder is
+# there, with each file named.
+have_shared_conformance() {
+  [ -d "$shared_conformance" ] || return 1
+  local file
+  for file in "$@"; do
+    [ -e "$shared_conformance/$file" ] || return 1
+  done
+}
 
 # What every build needs, and what the test suite adds.
 BUILD_PACKAGES=(cmake make g++ uthash-dev rapidjson-dev)
@@ -30,10 +46,6 @@ configure() {
 
 # Whether the conformance programs kept beside the repository are there:
 # what reads them skips without them, and says so.
-have_shared_conformance() {
-  [ -d "$top/../shared/conformance" ]
-}
-
 # Sets scratch to a new folder, removed when the script ends.
 make_scratch() {
   scratch=$(mktemp -d)

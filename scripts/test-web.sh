@@ -10,7 +10,16 @@ install_packages "${BUILD_PACKAGES[@]}" chromium
 bash "$top/scripts/build-web.sh"
 configure "$top/build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$top/build" -j "$(nproc)" --target tolvar
-conformance="$top/../shared/conformance"
-node "$top/tests/web/module.mjs" "$top/build-web/tolvar.mjs" "$top/build/tolvar" \
-  "$top/tests/cases" "$top/tests/errors" "$conformance"
-node "$top/web/test/page.mjs" "$top/build-web" "$conformance/Pong.asm"
+folders=("$top/tests/cases" "$top/tests/errors")
+if have_shared_conformance; then
+  folders+=("$shared_conformance")
+else
+  echo "module: the conformance programs skipped: $SHARED_CONFORMANCE_MISSING"
+fi
+node "$top/tests/web/module.mjs" "$top/build-web/tolvar.mjs" "$top/build/tolvar" "${folders[@]}"
+# The page's large program is Pong.
+if have_shared_conformance Pong.asm Pong.hack; then
+  node "$top/web/test/page.mjs" "$top/build-web" "$shared_conformance/Pong.asm"
+else
+  echo "page: skipped: $SHARED_CONFORMANCE_MISSING"
+fi

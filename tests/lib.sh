@@ -1,5 +1,23 @@
-# Sourced by the case runners: what a Windows build's line ends are, and
-# the one figure of a run that changes from run to run.
+# Sourced by the case runners: what a Windows build's line ends are, the
+# one figure of a run that changes from run to run, and whether the
+# conformance programs kept beside the repository are there.
+
+# Real programs kept beside the repository (../shared/conformance), for
+# the cases that read one; a clone elsewhere has none.
+TOLVAR_CONFORMANCE=${TOLVAR_CONFORMANCE:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/../shared/conformance}
+export TOLVAR_CONFORMANCE
+SHARED_CONFORMANCE_MISSING="no conformance programs beside the repository (../shared/conformance)"
+
+# have_shared_conformance [PROGRAM...]: whether the conformance folder is
+# there, with each program named. A case that reads them skips without:
+#   have_shared_conformance Pong.asm || skip "$SHARED_CONFORMANCE_MISSING"
+have_shared_conformance() {
+  [ -d "$TOLVAR_CONFORMANCE" ] || return 1
+  local program
+  for program in "$@"; do
+    [ -f "$TOLVAR_CONFORMANCE/$program" ] || return 1
+  done
+}
 
 # to_crlf: standard input with each line ended in CR LF, as a Windows
 # build writes its lines, when TOLVAR_CRLF=1; unchanged otherwise.

@@ -24,9 +24,6 @@ set -u
 source "$(dirname "$0")/lib.sh"
 tolvar_command=$1
 case_dir=$(cd "$2" && pwd)
-# Real programs kept beside the repository, for the cases that read one.
-TOLVAR_CONFORMANCE=${TOLVAR_CONFORMANCE:-$(cd "$(dirname "$0")/.." && pwd)/../shared/conformance}
-export TOLVAR_CONFORMANCE
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/run" "$work/expected"

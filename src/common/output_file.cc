@@ -3,6 +3,14 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr size_t BUFFER_SIZE = 1 << 16;
@@ -28,6 +36,37 @@ void begin_writing(OutputFile* out) {
   out->error = 0;
 }
 
+#ifdef _WIN32
+
+// A stream is not cut back on Windows: whether the caller opened it to
+// append, and so where its writes go, is not known to the program.
+long long offset_at_open(FILE*) {
+  return -1;
+}
+
+void cut_file(FILE* file, long long size) {
+  (void)_chsize_s(_fileno(file), size);
+}
+
+#else
+
+// Only a regular file keeps what is written to it in place; one opened to
+// append takes every write at its end.
+long long offset_at_open(FILE* stream) {
+  const int fd = fileno(stream);
+  struct stat status;
+  if (fd < 0 || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1 && (flags & O_APPEND) != 0) return status.st_size;
+  return lseek(fd, 0, SEEK_CUR);
+}
+
+void cut_file(FILE* file, long long size) {
+  (void)ftruncate(fileno(file), static_cast<off_t>(size));
+}
+
+#endif
+
 // A reused record first lets go of what it held.
 void let_go_of_destination(OutputFile* out) {
   if (out->owns_file && out->file != nullptr) std::fclose(out->file);
@@ -35,6 +74,7 @@ void let_go_of_destination(OutputFile* out) {
   out->owns_file = false;
   out->memory = nullptr;
   out->path.clear();
+  out->began_at = -1;
 }
 
 }  // namespace
@@ -59,6 +99,7 @@ void output_open_stream(OutputFile* out, FILE* stream) {
   let_go_of_destination(out);
   begin_writing(out);
   out->file = stream;
+  out->began_at = offset_at_open(stream);
 }
 
 void output_open_memory(OutputFile* out, std::string* text) {
@@ -133,4 +174,10 @@ int output_close(OutputFile* out) {
 void output_empty_file(const std::string& path) {
   FILE* emptied = std::fopen(path.c_str(), "w");
   if (emptied != nullptr) std::fclose(emptied);
+}
+
+void output_cut_back(OutputFile* out) {
+  if (out->file == nullptr) return;
+  const long long size = out->owns_file ? 0 : out->began_at;
+  if (size >= 0) cut_file(out->file, size);
 }

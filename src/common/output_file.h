@@ -20,7 +20,8 @@ struct OutputFile {
   FILE* file = nullptr;
   bool owns_file = false;
   std::string* memory = nullptr;
-  std::string path;  // empty unless the file is the output's own
+  std::string path;         // empty unless the file is the output's own
+  long long began_at = -1;  // where a stream that is a file began, else -1
   char* bytes = nullptr;
   size_t used = 0;
   int error = 0;  // the system's error number for the first failure
@@ -61,5 +62,11 @@ bool output_is_open(const OutputFile* out);
 // Empties the file at path: what reached it before a failure could pass
 // for a complete file.
 void output_empty_file(const std::string& path);
+
+// Cuts an open output's file back to what it held before it was opened:
+// a file of its own to nothing, a stream that is a file to where it began
+// (nothing for another stream). It takes no memory, so that it can run
+// when memory has run out.
+void output_cut_back(OutputFile* out);
 
 #endif  // COMMON_OUTPUT_FILE_H_

@@ -15,6 +15,57 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+
+// The escape of one byte, as messages show a byte that cannot be seen.
+void append_escape(std::string* out, unsigned char byte) {
+  if (byte == '\t')
+    *out += "\\t";
+  else if (byte == '\r')
+    *out += "\\r";
+  else
+    append_format(out, "\\x%02X", byte);
+}
+
+// How many bytes of text follow the pattern of a valid UTF-8 sequence, and
+// (in *length) how long the sequence its first byte begins would be: 0
+// when the first byte begins none.
+size_t utf8_prefix(std::string_view text, size_t* length) {
+  *length = 0;
+  if (text.empty()) return 0;
+  const unsigned char first = static_cast<unsigned char>(text[0]);
+  unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+  if (first < 0x80) {
+    *length = 1;
+  } else if (first >= 0xC2 && first <= 0xDF) {
+    *length = 2;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    *length = 3;
+    if (first == 0xE0) low = 0xA0;
+    if (first == 0xED) high = 0x9F;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    *length = 4;
+    if (first == 0xF0) low = 0x90;
+    if (first == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  size_t i = 1;
+  for (; i < *length && i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) break;
+  }
+  return i;
+}
+
+// A byte below the space but the tab, or DEL.
+bool is_c0_control(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && c != '\t') || byte == 0x7F;
+}
+
+}  // namespace
+
 std::string escape_bytes(std::string_view text) {
   std::string escaped;
   for (char c : text) {
@@ -22,12 +73,8 @@ std::string escape_bytes(std::string_view text) {
     if (c == '\\' || c == '"') {
       escaped += '\\';
       escaped += c;
-    } else if (c == '\t') {
-      escaped += "\\t";
-    } else if (c == '\r') {
-      escaped += "\\r";
     } else if (byte < 0x20 || byte > 0x7E) {
-      append_format(&escaped, "\\x%02X", byte);
+      append_escape(&escaped, byte);
     } else {
       escaped += c;
     }
@@ -35,44 +82,64 @@ std::string escape_bytes(std::string_view text) {
   return escaped;
 }
 
-size_t utf8_sequence(std::string_view text) {
+// A C1 control is one as UTF-8 (U+0080 to U+009F), or alone outside any
+// valid sequence.
+size_t control_sequence(std::string_view text, size_t* step) {
+  *step = 1;
   if (text.empty()) return 0;
+  if (is_c0_control(text[0])) return 1;
   const unsigned char first = static_cast<unsigned char>(text[0]);
-  if (first < 0x80) return 1;
-  size_t length;
-  unsigned low = 0x80, high = 0xBF;  // the range of the second byte
-  if (first >= 0xC2 && first <= 0xDF) {
-    length = 2;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    length = 3;
-    if (first == 0xE0) low = 0xA0;
-    if (first == 0xED) high = 0x9F;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    length = 4;
-    if (first == 0xF0) low = 0x90;
-    if (first == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return 0;
-  }
-  return length;
+  const size_t sequence = utf8_sequence(text);
+  if (sequence == 0) return first >= 0x80 && first <= 0x9F ? 1 : 0;
+  *step = sequence;
+  if (sequence != 2 || first != 0xC2) return 0;
+  return static_cast<unsigned char>(text[1]) <= 0x9F ? 2 : 0;
 }
 
+void append_controls_escaped(std::string* out, std::string_view text) {
+  size_t plain = 0;  // the start of the bytes not yet appended
+  for (size_t i = 0; i < text.size();) {
+    size_t step;
+    const size_t control = control_sequence(text.substr(i), &step);
+    if (control == 0) {
+      i += step;
+      continue;
+    }
+    out->append(text.substr(plain, i - plain));
+    for (size_t k = 0; k < control; ++k)
+      append_escape(out, static_cast<unsigned char>(text[i + k]));
+    i += control;
+    plain = i;
+  }
+  out->append(text.substr(plain));
+}
+
+std::string escape_controls(std::string_view text) {
+  std::string escaped;
+  append_controls_escaped(&escaped, text);
+  return escaped;
+}
+
+size_t utf8_sequence(std::string_view text) {
+  size_t length;
+  const size_t valid = utf8_prefix(text, &length);
+  return length > 0 && valid == length ? length : 0;
+}
+
+// Each maximal subpart of an ill-formed sequence (the longest start of a
+// valid one, or else one byte) becomes one U+FFFD, as Unicode advises.
 std::string valid_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    const size_t length = utf8_sequence(text);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";  // U+FFFD
-      text.remove_prefix(1);
-    } else {
+    size_t length;
+    const size_t valid = utf8_prefix(text, &length);
+    if (length > 0 && valid == length) {
       out.append(text.substr(0, length));
       text.remove_prefix(length);
+    } else {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+      text.remove_prefix(valid > 0 ? valid : 1);
     }
   }
   return out;

@@ -29,13 +29,26 @@ bool equal_ignoring_case(std::string_view a, std::string_view b);
 // and '"' escaped, so that an invisible byte can be seen.
 std::string escape_bytes(std::string_view text);
 
+// Appends text with each byte that a terminal could take as a control
+// shown as escape_bytes shows it: those below the space but the tab, DEL,
+// and the C1 controls, alone or as UTF-8. Every other byte is kept, so
+// that a text without controls is unchanged.
+void append_controls_escaped(std::string* out, std::string_view text);
+std::string escape_controls(std::string_view text);
+
+// The length of the control that text begins with, as the two above see
+// it, or 0; then *step is the length of the character it begins with (a
+// byte that begins no valid UTF-8 is one).
+size_t control_sequence(std::string_view text, size_t* step);
+
 // The length of the valid UTF-8 sequence that text begins with, or 0 when
 // its first byte does not begin one: no overlong forms, no surrogates,
 // nothing past U+10FFFF.
 size_t utf8_sequence(std::string_view text);
 
-// The text with each byte that is not part of valid UTF-8 replaced by
-// U+FFFD, so that it can stand in a document that must be UTF-8.
+// The text with each ill-formed UTF-8 sequence replaced by U+FFFD, one
+// for each maximal subpart, so that it can stand in a document that must
+// be UTF-8.
 std::string valid_utf8(std::string_view text);
 
 // Appends the formatted text to out, as printf would write it.

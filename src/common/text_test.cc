@@ -69,6 +69,31 @@ TEST(Text, EscapesWhatCannotBeSeen) {
   EXPECT_EQ(escape_bytes("D+1 ~"), "D+1 ~");
 }
 
+// Only what a terminal could act on is escaped; every other byte, UTF-8
+// and the escape's own backslash among them, is kept.
+TEST(Text, EscapesControlsOnly) {
+  const struct {
+    std::string text, escaped;
+  } CASES[] = {
+      {"prog.asm", "prog.asm"},
+      {"dir\\caf\xC3\xA9 \"x\".asm", "dir\\caf\xC3\xA9 \"x\".asm"},
+      {"bad\x1B]0;pwned\x07.asm", "bad\\x1B]0;pwned\\x07.asm"},
+      {"a\tb\rc\nd\x7F", "a\tb\\rc\\x0Ad\\x7F"},
+      {"\xC2\x9B"
+       "2J",
+       "\\xC2\\x9B2J"},  // CSI as UTF-8
+      {"\x9B"
+       "2J",
+       "\\x9B2J"},                                       // CSI alone
+      {"\xE2\x82\xAC\xC2\xA0", "\xE2\x82\xAC\xC2\xA0"},  // continuations
+      {"\xE9t\xE9", "\xE9t\xE9"},  // Latin-1, not controls
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(escape_bytes(c.text));
+    EXPECT_EQ(escape_controls(c.text), c.escaped);
+  }
+}
+
 TEST(Text, InvalidUtf8BecomesTheReplacementCharacter) {
   const std::string REPLACEMENT = "\xEF\xBF\xBD";
   const struct {
@@ -82,7 +107,14 @@ TEST(Text, InvalidUtf8BecomesTheReplacementCharacter) {
        "a" + REPLACEMENT + "b"},
       {"\xC0\xAF", REPLACEMENT + REPLACEMENT},  // overlong '/'
       {"\xED\xA0\x80", REPLACEMENT + REPLACEMENT + REPLACEMENT},  // surrogate
-      {"\xE2\x82", REPLACEMENT + REPLACEMENT},                    // cut short
+      // A sequence cut short is one maximal subpart: one replacement.
+      {"\xE2\x82", REPLACEMENT},
+      {"\xE2\x82"
+       "A",
+       REPLACEMENT + "A"},
+      {"\xF0\x9F\x98", REPLACEMENT},
+      {"\xE2\x82\xE2\x82\xAC", REPLACEMENT + "\xE2\x82\xAC"},
+      {"\xF0\x9F\x98\xC3\xA9", REPLACEMENT + "\xC3\xA9"},
       {"\xF4\x90\x80\x80",
        REPLACEMENT + REPLACEMENT + REPLACEMENT + REPLACEMENT},
   };

@@ -88,8 +88,8 @@ void append_difference(std::string* text, const Difference& d,
                 static_cast<long long>(d.line));
   std::string_view symbol;
   if (at_line) {
-    const std::string_view line = parser_line_text(parser);
-    append_format(text, " %.*s", static_cast<int>(line.size()), line.data());
+    *text += ' ';
+    append_controls_escaped(text, parser_line_text(parser));
     const std::string_view argument = parser_symbol(parser);
     if (parser_line_kind(parser) == LINE_A && !argument.empty() &&
         !is_number_argument(argument))
@@ -167,8 +167,11 @@ bool compare_end(int64_t* bad_line) {
   return ok;
 }
 
+// The names are shown with their controls escaped, as messages show them.
 bool compare_report(OutputFile* out, SourceText source, const char* object_name,
                     const char* reference_name, bool quiet) {
+  const std::string object = escape_controls(object_name);
+  const std::string reference_shown = escape_controls(reference_name);
   const size_t assembled = code_size();
   const size_t common = std::min(assembled, reference.size());
   std::vector<Difference> shown;
@@ -183,13 +186,13 @@ bool compare_report(OutputFile* out, SourceText source, const char* object_name,
   std::string text;
   if (differing == 0 && assembled == reference.size()) {
     if (!quiet)
-      append_format(&text, "%s matches %s (%zu instructions)\n", object_name,
-                    reference_name, assembled);
+      append_format(&text, "%s matches %s (%zu instructions)\n", object.c_str(),
+                    reference_shown.c_str(), assembled);
     output_put(out, text);
     return true;
   }
-  append_headline(&text, object_name, reference_name, differing, common,
-                  assembled);
+  append_headline(&text, object.c_str(), reference_shown.c_str(), differing,
+                  common, assembled);
   append_differences(&text, source, shown);
   if (differing > shown.size())
     append_format(&text, "... and %zu more\n", differing - shown.size());

@@ -87,6 +87,15 @@ void run_analysis(SourceText text, const AnalysisOptions& options) {
   cut_at_limit(options.max_errors);
 }
 
+// A failure without a place, whose message is its text.
+void add_text(DiagnosticCode code, std::string text) {
+  Diagnostic d = diagnostic_at(code, 0, 0, 0);
+  d.hint.text = io_texts.size();
+  io_texts.push_back(std::move(text));
+  diagnostics.push_back(d);
+  failed = true;
+}
+
 }  // namespace
 
 void analysis_reset() {
@@ -135,11 +144,11 @@ bool analysis_failed() {
 }
 
 void analysis_add_io(std::string text) {
-  Diagnostic d = diagnostic_at(CODE_IO, 0, 0, 0);
-  d.hint.text = io_texts.size();
-  io_texts.push_back(std::move(text));
-  diagnostics.push_back(d);
-  failed = true;
+  add_text(CODE_IO, std::move(text));
+}
+
+void analysis_add_usage(std::string text) {
+  add_text(CODE_USAGE, std::move(text));
 }
 
 void analysis_add_werror() {

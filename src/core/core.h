@@ -53,8 +53,10 @@ bool analysis_truncated();
 bool analysis_failed();
 
 // Appends the record of a failure without a place: the text of a file
-// that cannot be used, or the end of a run that warned under --werror.
+// that cannot be used, of a command line that cannot be run, or the end
+// of a run that warned under --werror.
 void analysis_add_io(std::string text);
+void analysis_add_usage(std::string text);
 void analysis_add_werror();
 
 // The record's message: the classic text without its "Line N: " and

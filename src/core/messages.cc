@@ -190,7 +190,7 @@ std::string diagnostic_subject(const Diagnostic& d, std::string_view line) {
 
 void append_diagnostic_message(std::string* out, const Diagnostic& d,
                                std::string_view line, bool escaped) {
-  if (d.code == CODE_IO) {
+  if (d.code == CODE_IO || d.code == CODE_USAGE) {
     out->append(analysis_io_text(d.hint.text));
   } else if (d.code == CODE_WERROR) {
     out->append("warnings are treated as errors (--werror)");

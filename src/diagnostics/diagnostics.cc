@@ -28,6 +28,7 @@ constexpr CodeRow CODES[] = {
     {"unclosed-label", SEVERITY_WARNING},
     {"werror", SEVERITY_ERROR},
     {"io", SEVERITY_ERROR},
+    {"usage", SEVERITY_ERROR},
 };
 static_assert(std::size(CODES) == CODE_COUNT, "a row for every code");
 

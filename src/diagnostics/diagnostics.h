@@ -32,6 +32,7 @@ enum DiagnosticCode : uint8_t {
   // Without a place in the source.
   CODE_WERROR,  // the run fails because it warned
   CODE_IO,      // a file that cannot be opened, read or written; hint.text
+  CODE_USAGE,   // a command line that cannot be run; hint.text
   CODE_COUNT,
 };
 

@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,8 @@
 namespace {
 
 constexpr const char* VERSION = TOLVAR_VERSION;
+
+const RunOptions* reading = nullptr;  // the options read so far
 
 // What is wrong with a command line, as GNU tools say it.
 std::string problem(const char* fmt, const char* what) {
@@ -103,10 +106,18 @@ const char* read_profile(const char* value, RunOptions* options) {
   return "option '--profile' needs a number from 1";
 }
 
+// The largest limit is the same on every system, whatever its long holds.
 const char* read_max_errors(const char* value, RunOptions* options) {
-  long count = 0;
-  if (!read_count(value, &count))
+  static_assert(LLONG_MAX == 9223372036854775807LL, "the limit's message");
+  char* end = nullptr;
+  errno = 0;
+  const long long count =
+      *value >= '0' && *value <= '9' ? std::strtoll(value, &end, 10) : 0;
+  if (end == nullptr || *end != '\0')
     return "option '--max-errors' needs a decimal number";
+  if (errno == ERANGE)
+    return "option '--max-errors': the value is too large (the largest is "
+           "9223372036854775807)";
   options->max_errors = static_cast<size_t>(count);
   return nullptr;
 }
@@ -222,8 +233,13 @@ void read_option(const char* option, RunOptions* options) {
 
 }  // namespace
 
+// Under --diagnostics=json, when it came before what is wrong, the line
+// on standard error is the document's one record.
 void usage_error(const std::string& what) {
-  if (!what.empty()) std::fprintf(stderr, "%s\n", what.c_str());
+  if (reading != nullptr && reading->diagnostics == DIAGNOSTICS_JSON)
+    messages_usage_document(what);
+  else if (!what.empty())
+    std::fprintf(stderr, "%s\n", escape_controls(what).c_str());
   write_usage_text();
   std::fflush(stdout);
   std::exit(-1);
@@ -233,6 +249,7 @@ void usage_error(const std::string& what) {
 // "--" ends the options, so that a source may begin with '-'.
 const char* read_arguments(int argc, char** argv, RunOptions* options) {
   *options = RunOptions{};
+  reading = options;
   options->max_errors = 1;
   if (argc < 2) usage_error("");
   if (argc == 2 && std::strcmp(argv[1], "--lsp") == 0) {

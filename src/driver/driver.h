@@ -72,7 +72,8 @@ std::string canonical_name(const std::string& path);
 bool same_file(const char* a, const char* b);
 
 // Refuses, before anything is created, a run whose outputs would be its
-// source or one another, whatever way each is spelt.
+// source or one another, whatever way each is spelt, and a run whose
+// standard output or standard error is one of its files.
 void refuse_files_that_clash(const std::string& source, const RunPaths& paths);
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, and
@@ -93,10 +94,17 @@ void messages_show();
 // Writes the JSON document of the diagnostics, in that form.
 void messages_finish();
 
+// Writes, for a command line that cannot be run, the JSON document whose
+// one record says what is wrong (problem, less its "tolvar: ").
+void messages_usage_document(const std::string& problem);
+
 // Ends the run with status 255 after the message of a failure without a
 // place in the source, formatted as printf does.
 [[noreturn]] void run_fail(const char* fmt, ...)
     __attribute__((format(TEXT_PRINTF, 1, 2)));
+
+// Ends the run with status 255 and no message, where none can be written.
+[[noreturn]] void run_fail_unsaid();
 
 // Ends the run with status 255 after the diagnostics said why.
 [[noreturn]] void run_fail_after_messages();

@@ -19,10 +19,12 @@ DiagnosticStyle style = DIAGNOSTICS_CLASSIC;
 std::string source_name;
 size_t error_limit = 1;
 OutputFile standard_out;
+std::string one_message;  // kept, so that a million messages take no more
 
 // A column counts a UTF-8 sequence as one character where the caret is
-// placed; a tab stays a tab, so that the caret lines up with the echo
-// however wide tabs are shown.
+// placed, and a control as wide as its escape in the echo; a tab stays a
+// tab, so that the caret lines up with the echo however wide tabs are
+// shown.
 void append_caret(std::string* out, std::string_view text, int64_t column) {
   const size_t before =
       std::min(text.size(), static_cast<size_t>(column > 0 ? column - 1 : 0));
@@ -32,9 +34,15 @@ void append_caret(std::string* out, std::string_view text, int64_t column) {
       i += 1;
       continue;
     }
+    size_t step;
+    const size_t control = control_sequence(text.substr(i), &step);
+    if (control > 0) {
+      out->append(escape_controls(text.substr(i, control)).size(), ' ');
+      i += control;
+      continue;
+    }
     *out += ' ';
-    const size_t length = utf8_sequence(text.substr(i));
-    i += length > 0 ? length : 1;
+    i += step;
   }
   for (int64_t i = static_cast<int64_t>(before) + 1; i < column; ++i)
     *out += ' ';
@@ -48,7 +56,7 @@ void append_echo(std::string* out, int64_t line, std::string_view text,
   std::string number = std::to_string(line);
   const size_t width = std::max<size_t>(number.size(), 4);
   out->append(" " + std::string(width - number.size(), ' ') + number + " | ");
-  out->append(text);
+  append_controls_escaped(out, text);
   *out += '\n';
   if (column <= 0) return;
   out->append(" " + std::string(width, ' ') + " | ");
@@ -64,7 +72,7 @@ void append_head(std::string* out, const Diagnostic& d, bool warning) {
     out->append(warning ? ": warning: " : ": ");
     return;
   }
-  out->append(source_name);
+  append_controls_escaped(out, source_name);
   *out += ':';
   append_number(out, d.line);
   *out += ':';
@@ -75,6 +83,16 @@ void append_head(std::string* out, const Diagnostic& d, bool warning) {
   out->append(warning ? " warning: " : " error: ");
 }
 
+// A classic warning quotes the source as it is but for its controls,
+// which are escaped so that none reaches a terminal; a classic error keeps
+// the run's historical text.
+void append_warning_message(std::string* out, const Diagnostic& d,
+                            std::string_view line) {
+  one_message.clear();
+  append_diagnostic_message(&one_message, d, line, false);
+  append_controls_escaped(out, one_message);
+}
+
 // Errors in the classic form offer nothing: that is the run's historical
 // text.
 void append_placed(std::string* out, const Diagnostic& d,
@@ -82,7 +100,10 @@ void append_placed(std::string* out, const Diagnostic& d,
   const bool gnu = style == DIAGNOSTICS_GNU;
   const bool warning = diagnostic_severity(d.code) == SEVERITY_WARNING;
   append_head(out, d, warning);
-  append_diagnostic_message(out, d, line, gnu);
+  if (warning && !gnu)
+    append_warning_message(out, d, line);
+  else
+    append_diagnostic_message(out, d, line, gnu);
   const std::string suggestion =
       warning || gnu ? diagnostic_suggestion(d, gnu) : std::string();
   if (suggestion.empty()) {
@@ -178,6 +199,15 @@ void messages_finish() {
   if (style == DIAGNOSTICS_JSON && !put_document()) end_failed();
 }
 
+// No source was read: the document names none.
+void messages_usage_document(const std::string& problem) {
+  const std::string prefix = "tolvar: ";
+  const bool prefixed = problem.compare(0, prefix.size(), prefix) == 0;
+  analysis_add_usage(prefixed ? problem.substr(prefix.size()) : problem);
+  source_name.clear();
+  put_document();
+}
+
 void run_fail(const char* fmt, ...) {
   std::string message;
   va_list args;
@@ -190,7 +220,11 @@ void run_fail(const char* fmt, ...) {
     end_failed();
   }
   if (style == DIAGNOSTICS_GNU) message = "tolvar: error: " + message;
-  put_messages(message + "\n");
+  put_messages(escape_controls(message) + "\n");
+  end_failed();
+}
+
+void run_fail_unsaid() {
   end_failed();
 }
 

@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <sys/stat.h>
@@ -14,9 +16,17 @@ namespace {
 
 // A file the run writes or reads, for the guard below.
 struct RunFile {
-  const char* role;  // as messages name it: "source", "output", ...
+  const char* role;    // as messages name it: "source", "output", ...
+  const char* opened;  // as the message of its opening names it: "input", ...
   const std::string* path;
   std::string canonical;
+};
+
+// Standard output or standard error, which the caller may have sent to a
+// file of the run.
+struct Stream {
+  const char* name;  // as messages name it
+  int fd;
 };
 
 #ifdef _WIN32
@@ -47,7 +57,48 @@ std::string full_name(const std::string& path) {
   return name;
 }
 
+// Only a stream that is a file on disk can be one of the run's files; a
+// console or a pipe has no file to compare. The identifier is asked for
+// alone: under Wine a standard handle refuses GetFileInformationByHandle
+// but gives its FileIdInfo.
+bool file_id(HANDLE handle, FILE_ID_INFO* id) {
+  return handle != INVALID_HANDLE_VALUE &&
+         GetFileInformationByHandleEx(handle, FileIdInfo, id, sizeof *id) != 0;
+}
+
+// Wine gives a handle that it had from its host no volume serial number
+// (0): the file's identifier alone then decides.
+bool stream_is(int fd, const char* path) {
+  const HANDLE stream = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (stream == INVALID_HANDLE_VALUE || GetFileType(stream) != FILE_TYPE_DISK)
+    return false;
+  const HANDLE file = CreateFileA(
+      path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  FILE_ID_INFO stream_id;
+  FILE_ID_INFO file_id_info;
+  const bool known =
+      file_id(stream, &stream_id) && file_id(file, &file_id_info);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!known) return false;
+  const bool same_volume =
+      stream_id.VolumeSerialNumber == file_id_info.VolumeSerialNumber ||
+      stream_id.VolumeSerialNumber == 0;
+  return same_volume && std::memcmp(&stream_id.FileId, &file_id_info.FileId,
+                                    sizeof stream_id.FileId) == 0;
+}
+
 #else
+
+// A terminal or /dev/null loses nothing to a second writer, and is never
+// refused; a file or a pipe would be overwritten or mixed.
+bool stream_is(int fd, const char* path) {
+  struct stat stream;
+  struct stat file;
+  if (fstat(fd, &stream) != 0 || S_ISCHR(stream.st_mode)) return false;
+  if (stat(path, &file) != 0) return false;
+  return stream.st_dev == file.st_dev && stream.st_ino == file.st_ino;
+}
 
 constexpr int MOST_LINKS = 40;  // as the system itself follows
 
@@ -99,8 +150,27 @@ void refuse_same(const RunFile& file, const RunFile& other, bool by_name) {
              file.path->c_str(), other.role);
 }
 
-RunFile run_file(const char* role, const std::string* path) {
-  return RunFile{role, path, path->empty() ? "" : canonical_name(*path)};
+// A stream that is a file of the run would write over it, or be written
+// over by it, from its own place in the file.
+void refuse_stream(const RunFile& file, const Stream& stream) {
+  if (file.path->empty() || !stream_is(stream.fd, file.path->c_str())) return;
+  run_fail("Could not open %s file \"%s\": it is %s", file.opened,
+           file.path->c_str(), stream.name);
+}
+
+RunFile run_file(const char* role, const char* opened,
+                 const std::string* path) {
+  return RunFile{role, opened, path,
+                 path->empty() ? "" : canonical_name(*path)};
+}
+
+// A message on a standard error that is the source or the reference would
+// change the file the run reads: the status alone says the run failed.
+void refuse_error_stream_on_input(const RunFile& source,
+                                  const RunFile& reference) {
+  for (const RunFile* input : {&source, &reference})
+    if (!input->path->empty() && stream_is(2, input->path->c_str()))
+      run_fail_unsaid();
 }
 
 }  // namespace
@@ -109,11 +179,12 @@ RunFile run_file(const char* role, const std::string* path) {
 // source of that name is reported when it is opened, before anything is
 // written. The reference may be the object file: it is read first.
 void refuse_files_that_clash(const std::string& source, const RunPaths& paths) {
-  const RunFile source_file = run_file("source", &source);
-  const RunFile output = run_file("output", &paths.object);
-  const RunFile listing = run_file("listing", &paths.listing);
-  const RunFile map = run_file("map", &paths.map);
-  const RunFile reference = run_file("reference", &paths.reference);
+  const RunFile source_file = run_file("source", "input", &source);
+  const RunFile output = run_file("output", "output", &paths.object);
+  const RunFile listing = run_file("listing", "listing", &paths.listing);
+  const RunFile map = run_file("map", "map", &paths.map);
+  const RunFile reference =
+      run_file("reference", "reference", &paths.reference);
   refuse_same(output, source_file, false);
   refuse_same(listing, source_file, true);
   refuse_same(listing, output, true);
@@ -121,6 +192,12 @@ void refuse_files_that_clash(const std::string& source, const RunPaths& paths) {
     refuse_same(map, *other, true);
   for (const RunFile* other : {&source_file, &listing})
     refuse_same(reference, *other, true);
+  refuse_error_stream_on_input(source_file, reference);
+  for (const Stream& stream :
+       {Stream{"standard output", 1}, Stream{"standard error", 2}})
+    for (const RunFile* file :
+         {&source_file, &output, &listing, &map, &reference})
+      refuse_stream(*file, stream);
 }
 
 #ifdef _WIN32

@@ -21,6 +21,19 @@ namespace {
 OutputFile listing_file;
 OutputFile map_file;
 std::string object_being_written;
+OutputFile* object_file = nullptr;  // while it is written
+// Standard output holds the listing; what is written there stays in its
+// buffer until the end of the run.
+bool listing_on_standard_output = false;
+
+// Memory that runs out ends the process at once: each output begun and not
+// finished is cut back first, so that no part of one passes for the whole.
+void cut_back_unfinished() {
+  if (object_file != nullptr) output_cut_back(object_file);
+  output_cut_back(&map_file);
+  output_cut_back(&listing_file);
+  if (listing_on_standard_output) output_cut_back(standard_output());
+}
 
 const char* reason() {
   return std::strerror(errno);
@@ -54,6 +67,8 @@ void load_reference(const char* path) {
 }
 
 void open_outputs(const RunOptions& options, const RunPaths& paths) {
+  listing_on_standard_output = options.listing && options.to_stdout;
+  fatal_set_cleanup(cut_back_unfinished);
   if (options.listing && !options.to_stdout &&
       !output_open(&listing_file, paths.listing))
     run_fail("Could not open listing file \"%s\": %s", paths.listing.c_str(),
@@ -102,10 +117,10 @@ void write_object_file(const std::string& path) {
   if (!output_open(&out, path))
     run_fail("Could not open output file \"%s\": %s", path.c_str(), reason());
   object_being_written = path;
-  fatal_set_cleanup(empty_object_file);
+  object_file = &out;
   object_write(&out, code_words(), code_size());
   const int error = output_close(&out);
-  fatal_set_cleanup(nullptr);
+  object_file = nullptr;
   if (error == 0) return;
   empty_object_file();
   run_fail("Could not write output file \"%s\": %s", path.c_str(),
@@ -177,8 +192,8 @@ int run_phases(const RunOptions& options, const char* source,
   open_outputs(options, paths);
   OutputFile* out = standard_output();
   if (!options.quiet) {
-    std::string line =
-        std::string("Assembling ") + source + " to " + paths.object + "\n";
+    std::string line = "Assembling " + escape_controls(source) + " to " +
+                       escape_controls(paths.object) + "\n";
     output_put(out, line);
   }
   assemble(options, source);

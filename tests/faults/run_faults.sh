@@ -10,9 +10,11 @@
 #               run's;
 #   status 255  one message on standard error besides any warnings (none
 #               only when memory ran out, or when the JSON document could
-#               not be written there), no object file that passes for
-#               complete (absent, empty, or the clean run's), and the
-#               source untouched.
+#               not be written there), no object file and no map that
+#               passes for complete (absent, empty, or the clean run's),
+#               and the source untouched; when memory ran out, no listing
+#               that passes for complete either, in its file or (with -lo)
+#               on standard output, a file here.
 # Prints one line per finding and ends with "fault injection: N passed,
 # N failed".
 set -u
@@ -79,13 +81,24 @@ check_run() {  # ref point nth source args...
     fi
     # None only when memory ran out, or when the JSON document itself
     # could not be written to standard error.
-    local unsaid=0
-    [[ $point == libc/* ]] && unsaid=1
+    local unsaid=0 memory=0
+    [[ $point == libc/* ]] && unsaid=1 memory=1
     [[ " ${*:5} " == *" --diagnostics=json "* && $point == posix/stdio/* ]] && unsaid=1
+    # A listing cut by a failed write says so in its message; one cut
+    # when memory ran out would have nothing to say it.
+    local listing_out=""
+    [[ " ${*:5} " == *" -lo "* ]] && listing_out=stdout
     if [ "$lines" != 1 ] && ! { [ "$lines" = 0 ] && [ $unsaid = 1 ]; }; then
       finding="$lines lines on standard error: $(head -c 300 "$dir/stderr")"
     elif [ -s "$dir/prog.hack" ] && ! cmp -s "$dir/prog.hack" "$ref/prog.hack"; then
       finding="a partial object file was left"
+    elif [ -s "$dir/prog.json" ] && ! cmp -s "$dir/prog.json" "$ref/prog.json"; then
+      finding="a partial map was left"
+    elif [ $memory = 1 ] && [ -s "$dir/prog.lst" ] && ! cmp -s "$dir/prog.lst" "$ref/prog.lst"; then
+      finding="memory ran out and a partial listing was left"
+    elif [ $memory = 1 ] && [ -n "$listing_out" ] && [ -s "$dir/stdout" ] &&
+      ! cmp -s "$dir/stdout" "$ref/stdout"; then
+      finding="memory ran out and a partial listing was left on standard output"
     elif ! cmp -s "$dir/prog.asm" "$source"; then
       finding="the source was changed"
     fi ;;
