@@ -67,8 +67,13 @@ std::vector<std::string> split_cells(std::string_view row) {
   return cells;
 }
 
+// Stars, perhaps with blanks around them as a cell is padded.
 bool only_stars(std::string_view cell) {
-  return !cell.empty() && cell.find_first_not_of('*') == std::string::npos;
+  const size_t first = cell.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const size_t last = cell.find_last_not_of(' ');
+  return cell.substr(first, last - first + 1).find_first_not_of('*') ==
+         std::string_view::npos;
 }
 
 }  // namespace

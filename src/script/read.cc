@@ -226,16 +226,23 @@ bool read_column(Reader* r, const Token& t, OutputColumn* column) {
   return true;
 }
 
+bool is_command(std::string_view word) {
+  for (const CommandName& c : COMMANDS)
+    if (word == c.name) return true;
+  return false;
+}
+
+// A command's name ends the columns: its separator is missing.
 bool read_output_list(Reader* r, ScriptCommand* command) {
   Token last = r->token;
-  while (r->token.kind == TOKEN_WORD) {
+  while (r->token.kind == TOKEN_WORD && !is_command(r->token.text)) {
     OutputColumn column;
     last = r->token;
     if (!read_column(r, last, &column)) return false;
     command->columns.push_back(column);
     if (!advance(r)) return false;
   }
-  if (command->columns.empty())
+  if (command->columns.empty() && r->token.kind != TOKEN_WORD)
     return fail_at(
         r, r->token, SCRIPT_UNKNOWN_VARIABLE,
         "output-list takes at least one column, such as RAM[0]%D1.6.1");

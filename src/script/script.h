@@ -148,7 +148,8 @@ std::string script_header_cell(const OutputColumn& column);
 std::vector<std::string> script_compare_lines(std::string_view text);
 
 // Whether a written line matches its expected line: equal bytes, but a
-// cell of the expected line that is only '*' matches any cell. When it
+// cell of the expected line that is only '*' (and the blanks that pad it)
+// matches any cell. When it
 // does not, *cell is the index of the first cell that differs (from 0),
 // or -1 when the lines do not split into the same cells.
 bool script_line_matches(std::string_view expected, std::string_view written,
