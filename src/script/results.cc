@@ -26,14 +26,14 @@ std::string place_text(const ProgramPlace& place) {
          ": " + place.text;
 }
 
-std::string writer_text(const ScriptFailure& f) {
+std::string writer_text(const ScriptFailure& f, const std::string& script) {
   switch (f.writer) {
   case WRITER_PROGRAM:
     return f.column + " was last written at tick " +
            std::to_string(f.writer_tick) + " by " + place_text(f.writer_place);
   case WRITER_SCRIPT:
     return f.column + " was last written by the script's set at line " +
-           std::to_string(f.set_line);
+           std::to_string(f.set_line) + " of " + script;
   case WRITER_NONE:
     return f.column + " was never written, by the program or the script";
   default:
@@ -58,7 +58,7 @@ std::string failure_text(const ScriptResult& r) {
   if (!f.column.empty())
     text += "  " + f.column + ": expected \"" + f.expected_cell +
             "\", written \"" + f.written_cell + "\"\n";
-  const std::string writer = writer_text(f);
+  const std::string writer = writer_text(f, r.name);
   if (!writer.empty()) text += "  " + writer + "\n";
   text += "  at tick " + std::to_string(f.tick) + ", the machine at " +
           place_text(f.at) + "\n";
@@ -137,7 +137,7 @@ void put_failure(Writer* out, const ScriptFailure& f) {
   out->Uint64(f.tick);
   out->Key("pc");
   out->Uint(f.at.pc);
-  put_place(out, "source", f.at);
+  if (!f.at.file.empty()) put_place(out, "source", f.at);
   put_writer(out, f);
   out->EndObject();
 }

@@ -278,6 +278,7 @@ void fail_comparison(Run* run, int64_t line, std::string_view written,
   f.written = std::string(written);
   f.tick = run->cpu->time;
   f.at = place_of(run, run->cpu->pc);
+  f.writer = WRITER_UNKNOWN;
   if (cell >= 0 && static_cast<size_t>(cell) < run->columns.size()) {
     const OutputColumn& column = run->columns[static_cast<size_t>(cell)];
     f.column = column.name;
