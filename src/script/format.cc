@@ -1,57 +1,73 @@
 #include "script/script.h"
 
-#include <cstdio>
+#include <algorithm>
+
+#include "common/text.h"
 
 // The rows of an output file and how the compare file's lines are matched
 // against them.
 
 namespace {
 
-// The value's text in w characters: kept whole when it fits, aligned as
-// asked; else its last w characters, as the binary and hexadecimal forms
-// keep their last digits.
-std::string fit(const std::string& text, int width, bool right) {
+// The value's text in w characters, appended: kept whole when it fits,
+// aligned as asked; else its last w characters, as the binary and
+// hexadecimal forms keep their last digits. Texts are made in place, so
+// that a row costs no allocation but its own.
+void append_fit(std::string* row, const char* text, size_t size, int width,
+                bool right) {
   const size_t w = static_cast<size_t>(width);
-  if (text.size() >= w) return text.substr(text.size() - w);
-  const std::string pad(w - text.size(), ' ');
-  return right ? pad + text : text + pad;
+  if (size >= w) {
+    row->append(text + (size - w), w);
+    return;
+  }
+  if (right) row->append(w - size, ' ');
+  row->append(text, size);
+  if (!right) row->append(w - size, ' ');
 }
 
-std::string binary(uint16_t word) {
-  std::string digits(16, '0');
+size_t binary(uint16_t word, char* text) {
   for (int bit = 0; bit < 16; ++bit)
-    if (word & (1u << bit)) digits[15 - bit] = '1';
-  return digits;
+    text[15 - bit] = (word & (1u << bit)) ? '1' : '0';
+  return 16;
 }
 
-std::string hexadecimal(uint16_t word) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", word);
-  return text;
+size_t hexadecimal(uint16_t word, char* text) {
+  constexpr char DIGITS[] = "0123456789ABCDEF";
+  text[0] = '0';
+  text[1] = 'x';
+  for (int i = 0; i < 4; ++i)
+    text[5 - i] = DIGITS[(word >> (4 * i)) & 0xF];
+  return 6;
 }
 
 // The clock is a count, shown whole; every other value is a word, shown
 // as a signed number.
-std::string decimal(const OutputColumn& column, int64_t value) {
-  if (column.value.kind == VALUE_TIME) return std::to_string(value);
-  return std::to_string(static_cast<int16_t>(value & 0xFFFF));
+size_t decimal(const OutputColumn& column, int64_t value, char* text) {
+  const int64_t shown = column.value.kind == VALUE_TIME
+                            ? value
+                            : static_cast<int16_t>(value & 0xFFFF);
+  return static_cast<size_t>(put_number(text, shown) - text);
 }
 
-std::string value_text(const OutputColumn& column, int64_t value) {
+void append_value(std::string* row, const OutputColumn& column, int64_t value) {
   const uint16_t word = static_cast<uint16_t>(value & 0xFFFF);
+  char text[NUMBER_ROOM];
   switch (column.format) {
   case 'B':
-    return fit(binary(word), column.width, false);
+    append_fit(row, text, binary(word, text), column.width, false);
+    break;
   case 'X':
-    return fit(hexadecimal(word), column.width, false);
+    append_fit(row, text, hexadecimal(word, text), column.width, false);
+    break;
   case 'S': {
     // Text is cut at its end, not its start.
-    const std::string text = decimal(column, value);
-    return fit(text.substr(0, static_cast<size_t>(column.width)), column.width,
-               false);
+    const size_t size = decimal(column, value, text);
+    append_fit(row, text, std::min(size, static_cast<size_t>(column.width)),
+               column.width, false);
+    break;
   }
   default:
-    return fit(decimal(column, value), column.width, true);
+    append_fit(row, text, decimal(column, value, text), column.width, true);
   }
 }
 
@@ -78,10 +94,17 @@ bool only_stars(std::string_view cell) {
 
 }  // namespace
 
+void script_append_cell(std::string* row, const OutputColumn& column,
+                        int64_t value) {
+  row->append(static_cast<size_t>(column.left), ' ');
+  append_value(row, column, value);
+  row->append(static_cast<size_t>(column.right), ' ');
+}
+
 std::string script_cell(const OutputColumn& column, int64_t value) {
-  return std::string(static_cast<size_t>(column.left), ' ') +
-         value_text(column, value) +
-         std::string(static_cast<size_t>(column.right), ' ');
+  std::string cell;
+  script_append_cell(&cell, column, value);
+  return cell;
 }
 
 std::string script_header_cell(const OutputColumn& column) {

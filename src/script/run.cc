@@ -42,10 +42,12 @@ struct Run {
   const ScriptCommand* output_command = nullptr;
   std::vector<std::string> read_names;
   std::vector<OutputColumn> columns;
+  size_t row_size = 0;  // the bytes of a row of the columns
   bool comparing = false;
   std::string compare_name;
   std::vector<std::string> expected;
-  std::vector<std::string> before_compare;  // lines written before compare-to
+  bool compare_ahead = false;  // whether the script has a compare-to
+  std::vector<std::string> before_compare;  // lines written before it
   int64_t lines_written = 0;
   std::vector<int64_t> ram_set_line;  // the script's last set of each word
   int64_t a_set_line = 0;
@@ -78,7 +80,6 @@ void put_error(Run* run, const std::string& text) {
   output_flush_stream(run->err);
 }
 
-// Ends the run as an error of the script at a command's place.
 // The error in the run's form; the result keeps its classic line.
 void show_error(Run* run, const ScriptDiagnostic& d) {
   const std::string line = line_of(run->text, d.line);
@@ -89,6 +90,7 @@ void show_error(Run* run, const ScriptDiagnostic& d) {
             script_error_text(d, run->result->name, line, run->options->form));
 }
 
+// Ends the run as an error of the script at a command's place.
 bool fail_at(Run* run, const ScriptCommand& command, int64_t column,
              ScriptCode code, std::string message) {
   ScriptDiagnostic d{code, command.line, column, 0, std::move(message), {}};
@@ -292,7 +294,7 @@ void fail_comparison(Run* run, int64_t line, std::string_view written,
 
 // A header line names no value: nothing wrote it.
 void compare_line(Run* run, int64_t number, std::string_view line,
-                  bool header) {
+                  bool unnamed) {
   if (number > static_cast<int64_t>(run->expected.size())) {
     fail_comparison(run, number, line, -1);
     return;
@@ -302,7 +304,7 @@ void compare_line(Run* run, int64_t number, std::string_view line,
     run->result->lines_compared += 1;
     return;
   }
-  fail_comparison(run, number, line, header ? -1 : cell);
+  fail_comparison(run, number, line, unnamed ? -1 : cell);
 }
 
 bool write_line(Run* run, const std::string& line, bool header) {
@@ -313,7 +315,7 @@ bool write_line(Run* run, const std::string& line, bool header) {
   run->lines_written += 1;
   if (run->comparing)
     compare_line(run, run->lines_written, line, header);
-  else
+  else if (run->compare_ahead)
     run->before_compare.push_back(line);
   return !run->ended;
 }
@@ -325,9 +327,11 @@ bool compare_to(Run* run, const ScriptCommand& command) {
   run->compare_name = command.text;
   run->comparing = true;
   run->result->lines_compared = 0;
+  // The columns of a line written before may have changed since: such a
+  // line is compared without naming one.
   const std::vector<std::string> before = std::move(run->before_compare);
   for (size_t i = 0; i < before.size() && !run->ended; ++i)
-    compare_line(run, static_cast<int64_t>(i + 1), before[i], false);
+    compare_line(run, static_cast<int64_t>(i + 1), before[i], true);
   return !run->ended;
 }
 
@@ -354,13 +358,20 @@ bool output_row(Run* run, const ScriptCommand& command) {
     return fail_at(run, command, command.column, SCRIPT_OUTPUT_WITHOUT_LIST,
                    "output comes before any output-list");
   std::string row = "|";
-  for (const OutputColumn& column : run->columns)
-    row += script_cell(column, value_of(run, column.value)) + "|";
+  row.reserve(run->row_size);
+  for (const OutputColumn& column : run->columns) {
+    script_append_cell(&row, column, value_of(run, column.value));
+    row += '|';
+  }
   return write_line(run, row, false);
 }
 
 bool output_list(Run* run, const ScriptCommand& command) {
   run->columns = command.columns;
+  run->row_size = 1;
+  for (const OutputColumn& column : run->columns)
+    run->row_size +=
+        static_cast<size_t>(column.left + column.width + column.right) + 1;
   std::string row = "|";
   for (const OutputColumn& column : run->columns)
     row += script_header_cell(column) + "|";
@@ -509,6 +520,12 @@ bool run_commands(Run* run, const std::vector<ScriptCommand>& commands) {
   return true;
 }
 
+bool has_compare(const std::vector<ScriptCommand>& commands) {
+  for (const ScriptCommand& c : commands)
+    if (c.kind == COMMAND_COMPARE_TO || has_compare(c.body)) return true;
+  return false;
+}
+
 // A compare file with lines still to come fails at the first of them.
 void finish(Run* run) {
   if (!run->ended && run->comparing &&
@@ -541,6 +558,7 @@ ScriptResult script_run(const std::string& name, std::string_view text,
   run.cpu.reset(cpu_new());
   if (run.cpu == nullptr) out_of_memory();
   run.ram_set_line.assign(CPU_RAM_WORDS, 0);
+  run.compare_ahead = has_compare(script.commands);
   run_commands(&run, script.commands);
   finish(&run);
   script_report(&result, options.quiet);

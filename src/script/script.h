@@ -141,6 +141,8 @@ std::string_view script_closest_command(std::string_view word);
 // A cell of a value in its column's format, and the header cell of the
 // column; a row is '|', the cells each followed by '|'.
 std::string script_cell(const OutputColumn& column, int64_t value);
+void script_append_cell(std::string* row, const OutputColumn& column,
+                        int64_t value);
 std::string script_header_cell(const OutputColumn& column);
 
 // The compare file as lines: a line ends at LF, a CR before it is
