@@ -135,9 +135,19 @@ TEST(Arguments, TestOptions) {
   EXPECT_TRUE(plain.test);
   EXPECT_EQ(plain.max_ticks, SCRIPT_DEFAULT_MAX_TICKS);
   EXPECT_EQ(plain.results, nullptr);
-  const RunOptions all =
-      read({"-q", "--test", "--max-ticks=50", "--results=r.json",
-            "--junit=j.xml", "--diagnostics=gnu", "a.tst", "b/b.tst"});
+  // The scripts point into the arguments, which must outlive them.
+  std::vector<const char*> args = {"tolvar",
+                                   "-q",
+                                   "--test",
+                                   "--max-ticks=50",
+                                   "--results=r.json",
+                                   "--junit=j.xml",
+                                   "--diagnostics=gnu",
+                                   "a.tst",
+                                   "b/b.tst"};
+  RunOptions all;
+  read_arguments(static_cast<int>(args.size()), const_cast<char**>(args.data()),
+                 &all);
   EXPECT_TRUE(all.quiet);
   EXPECT_EQ(all.max_ticks, 50u);
   EXPECT_STREQ(all.results, "r.json");
