@@ -7,6 +7,10 @@
 TOLVAR_CONFORMANCE=${TOLVAR_CONFORMANCE:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/../shared/conformance}
 export TOLVAR_CONFORMANCE
 SHARED_CONFORMANCE_MISSING="no conformance programs beside the repository (../shared/conformance)"
+# The course's test scripts, each with a program that passes it.
+TOLVAR_SHARED_TST=${TOLVAR_SHARED_TST:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/../shared/tst}
+export TOLVAR_SHARED_TST
+SHARED_TST_MISSING="no course test scripts beside the repository (../shared/tst)"
 
 # have_shared_conformance [PROGRAM...]: whether the conformance folder is
 # there, with each program named. A case that reads them skips without:
@@ -17,6 +21,11 @@ have_shared_conformance() {
   for program in "$@"; do
     [ -f "$TOLVAR_CONFORMANCE/$program" ] || return 1
   done
+}
+
+# have_shared_test_scripts: whether the course's test scripts are there.
+have_shared_test_scripts() {
+  [ -f "$TOLVAR_SHARED_TST/Mult/Mult.tst" ]
 }
 
 # to_crlf: standard input with each line ended in CR LF, as a Windows
@@ -42,3 +51,4 @@ from_crlf() {
 mask_elapsed() {
   sed -i 's/^Elapsed time [0-9.]* ms/Elapsed time X ms/' "$1"
 }
+
