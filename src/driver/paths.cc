@@ -205,15 +205,19 @@ void refuse_files_that_clash(const std::string& source, const RunPaths& paths) {
 void refuse_test_files_that_clash(const RunOptions& options) {
   const std::string results = options.results ? options.results : "";
   const std::string junit = options.junit ? options.junit : "";
-  const RunFile results_file = run_file("results", &results);
-  const RunFile junit_file = run_file("JUnit", &junit);
+  const RunFile results_file = run_file("results", "results", &results);
+  const RunFile junit_file = run_file("JUnit", "JUnit", &junit);
   refuse_same(junit_file, results_file, true);
   for (int i = 0; i < options.script_count; ++i) {
     const std::string name = options.scripts[i];
-    const RunFile script = run_file("script", &name);
+    const RunFile script = run_file("script", "script", &name);
     refuse_same(results_file, script, true);
     refuse_same(junit_file, script, true);
   }
+  for (const Stream& stream :
+       {Stream{"standard output", 1}, Stream{"standard error", 2}})
+    for (const RunFile* file : {&results_file, &junit_file})
+      refuse_stream(*file, stream);
 }
 
 #ifdef _WIN32

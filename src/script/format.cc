@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/numbers.h"
 #include "common/text.h"
 
 // The rows of an output file and how the compare file's lines are matched
