@@ -120,6 +120,17 @@ std::string escape_controls(std::string_view text) {
   return escaped;
 }
 
+std::string escape_controls_but_line_feeds(std::string_view text) {
+  std::string escaped;
+  for (size_t start = 0; start < text.size();) {
+    const size_t feed = std::min(text.find('\n', start), text.size());
+    append_controls_escaped(&escaped, text.substr(start, feed - start));
+    if (feed < text.size()) escaped += '\n';
+    start = feed + 1;
+  }
+  return escaped;
+}
+
 size_t utf8_sequence(std::string_view text) {
   size_t length;
   const size_t valid = utf8_prefix(text, &length);

@@ -35,6 +35,8 @@ std::string escape_bytes(std::string_view text);
 // that a text without controls is unchanged.
 void append_controls_escaped(std::string* out, std::string_view text);
 std::string escape_controls(std::string_view text);
+// As escape_controls, for a text of whole lines: its line feeds are kept.
+std::string escape_controls_but_line_feeds(std::string_view text);
 
 // The length of the control that text begins with, as the two above see
 // it, or 0; then *step is the length of the character it begins with (a

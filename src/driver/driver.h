@@ -69,6 +69,10 @@ int run_test_scripts(const RunOptions& options);
 // be a script or one another.
 void refuse_test_files_that_clash(const RunOptions& options);
 
+// "it is standard output" or "it is standard error" when writing the file
+// would write over that stream's file; nullptr when neither is.
+const char* stream_clash(const std::string& path);
+
 // Fills options from the arguments after the program name and returns the
 // source file name (the first script with --test; nullptr for --lsp,
 // which stands alone); a wrong

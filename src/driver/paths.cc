@@ -220,6 +220,12 @@ void refuse_test_files_that_clash(const RunOptions& options) {
       refuse_stream(*file, stream);
 }
 
+const char* stream_clash(const std::string& path) {
+  if (stream_is(1, path.c_str())) return "it is standard output";
+  if (stream_is(2, path.c_str())) return "it is standard error";
+  return nullptr;
+}
+
 #ifdef _WIN32
 
 std::string canonical_name(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/fatal.h"
+#include "common/text.h"
 #include "core/core.h"
 
 // `tolvar --test`: the runner's files are the file system's, each named
@@ -93,7 +94,7 @@ const char* clash_of(const FolderFiles* files, const std::string& path) {
     if (other != nullptr && canonical_name(other) == name)
       return other == files->options->results ? "it is the results file"
                                               : "it is the JUnit file";
-  return nullptr;
+  return stream_clash(path);
 }
 
 bool create_file(void* context, const std::string& name, OutputFile* out,
@@ -137,7 +138,8 @@ ScriptResult unreadable(const std::string& name, const std::string& reason,
   result.outcome = OUTCOME_ERROR;
   result.message = script_error_text(d, name, "", SCRIPT_CLASSIC);
   output_flush_stream(standard_output());
-  output_put(err, script_error_text(d, name, "", form));
+  output_put(err, escape_controls_but_line_feeds(
+                      script_error_text(d, name, "", form)));
   output_flush_stream(err);
   return result;
 }

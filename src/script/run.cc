@@ -76,7 +76,7 @@ std::string trimmed(std::string_view text) {
 
 void put_error(Run* run, const std::string& text) {
   output_flush_stream(run->out);
-  output_put(run->err, text);
+  output_put(run->err, escape_controls_but_line_feeds(text));
   output_flush_stream(run->err);
 }
 
@@ -481,7 +481,7 @@ bool run_while(Run* run, const ScriptCommand& loop) {
 
 bool echo(Run* run, const ScriptCommand& command) {
   if (run->options->quiet) return true;
-  output_put(run->out, command.text);
+  output_put(run->out, escape_controls(command.text));
   output_put_char(run->out, '\n');
   return true;
 }
@@ -562,6 +562,6 @@ ScriptResult script_run(const std::string& name, std::string_view text,
   run_commands(&run, script.commands);
   finish(&run);
   script_report(&result, options.quiet);
-  output_put(out, result.report);
+  output_put(out, escape_controls_but_line_feeds(result.report));
   return result;
 }
