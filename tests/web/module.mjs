@@ -31,6 +31,7 @@ const OPTION_SETS = [
   { options: { profile: 2, warn: true }, args: ["--profile=2", "--warn"] },
   { reference: "same", args: [] },
   { reference: "changed", options: { profile: true }, args: ["--profile"] },
+  { reference: "changed", bytes: true, args: [] },
   { reference: "not an object file", args: [] },
 ];
 
@@ -94,9 +95,10 @@ function checkSource(file, scratch) {
   const source = fs.readFileSync(file);
   const plain = runNative(scratch, "prog.asm", source, [], null);
   for (const set of OPTION_SETS) {
-    const options = { ...set.options };
+    const options = { ...set.options, map: true };
     const reference = referenceFor(set.reference, file, plain.hack);
-    if (reference !== null) options.reference = reference;
+    // A reference is read as a file is, as bytes, or as a string.
+    if (reference !== null) options.reference = set.bytes ? Buffer.from(reference) : reference;
     const name = options.name ?? "prog.asm";
     const native = runNative(scratch, name, source, set.args, reference);
     const web = module.assemble(source, options);
