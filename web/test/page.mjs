@@ -120,7 +120,8 @@ async function tabsShowTheReports(page) {
   await page.getByRole("tab", { name: "ROM budget" }).focus();
   await page.keyboard.press("ArrowLeft");
   assert.equal(await page.getByRole("tab", { name: "Listing" }).getAttribute("aria-selected"), "true");
-  const listing = await page.locator("#listing .cm-line").allTextContents();
+  await page.waitForFunction(() => document.querySelector("#listing pre").textContent.startsWith("    0"));
+  const listing = (await page.locator("#listing pre").textContent()).split("\n");
   assert.deepEqual(listing.slice(0, 4), ["    0        (LOOP)", "    0     0  @LOOP", "    1  EA87  0;JMP", "    2  FC10  D=M"]);
   await page.screenshot({ path: path.join(shots, "listing.png") });
 }
@@ -137,17 +138,24 @@ async function loneCarriageReturn(page) {
   });
   await page.waitForFunction(() => document.querySelector("#problem-list li")?.textContent.includes("Line 1"));
   const listed = await problemTexts(page);
-  assert.match(listed[0], /Line 1, column 2: "1\r@2" is not a valid number/);
+  // In messages too a lone CR is shown as ␍.
+  assert.match(listed[0], /Line 1, column 2: "1␍@2" is not a valid number/);
   assert.match(listed[1], /Line 2, column 3: unknown comp field "Q"/);
   assert.equal(await page.locator(".cm-lintRange-error").first().innerText(), "1␍@2");
 }
 
 async function dropOpensAFile(page) {
+  // The source was typed: the page asks before replacing it.
+  const asked = new Promise((resolve) => page.once("dialog", (dialog) => {
+    resolve(dialog.message());
+    dialog.accept();
+  }));
   await page.evaluate(() => {
     const transfer = new DataTransfer();
     transfer.items.add(new File(["@7\nD=A\n"], "Seven.asm", { type: "text/plain" }));
     document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
   });
+  assert.match(await asked, /^Replace your typing in prog\.asm, which is not saved to a file, with Seven\.asm\?$/);
   await page.waitForFunction(() => document.getElementById("status").textContent.startsWith("Assembled Seven.asm"));
   const [download] = await Promise.all([page.waitForEvent("download"), page.getByRole("button", { name: "Download .hack" }).click()]);
   assert.equal(download.suggestedFilename(), "Seven.hack");
