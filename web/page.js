@@ -309,7 +309,7 @@ function answered(data) {
 }
 
 function megabytes(size) {
-  return `${(size / 1e6).toFixed(size < 1e7 ? 1 : 0)} MB`;
+  return `${(size / 1e6).toFixed(1)} MB`;
 }
 
 // --- Keeping the source between visits --------------------------------------
