@@ -332,7 +332,7 @@ function saveSource() {
       // Storage is off: nothing was kept.
     }
   }
-  showNote("keep", kept ? "" : "This source is too large to keep between visits: save it with Download .hack… or keep the .asm.");
+  showNote("keep", kept ? "" : "This source is too large to keep between visits: it is gone once the page is closed, so keep its file.");
 }
 
 function savedSource() {

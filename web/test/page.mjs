@@ -301,15 +301,16 @@ async function failedWorkerIsReplaced() {
   await page.context().close();
 }
 
-// A program of 57,189 lines, as a compiler writes them: functions that push
-// and call, jump and return.
+// A program of 57,189 lines, as a compiler writes them: a comment for
+// each command, functions that push and call, jump and return; about
+// 24,500 words, within the ROM.
 function compilerOutput(lines) {
   const out = ["// generated"];
-  for (let f = 0; out.length < lines - 2; ++f) {
-    out.push(`(Main.f${f})`, "@SP", "AM=M+1", "A=A-1", "M=D", `@Main.f${f}$L`, "D;JGT", `(Main.f${f}$L)`,
-      `@Main.f${(f + 1) % 100}`, "0;JMP", "@R13", "M=D");
+  for (let f = 0; out.length + 14 <= lines - 2; ++f) {
+    out.push(`// function Main.f${f} 0`, `(Main.f${f})`, "// push argument 0", "@SP", "AM=M+1", "A=A-1", "M=D",
+      `// if-goto Main.f${f}$L`, `@Main.f${f}$L`, "D;JGT", `(Main.f${f}$L)`, "// return", "@R13", "");
   }
-  out.length = lines - 2;
+  while (out.length < lines - 2) out.push("// end");
   out.push("@1", "D=A");
   return out.join("\n");
 }
@@ -319,13 +320,14 @@ function median(values) {
   return sorted[sorted.length >> 1];
 }
 
+const wordOf = (value) => value.toString(2).padStart(16, "0");
+
 // From a key to the object code that has it, in the page's own clock,
 // with each tab shown in turn: the figures are reported, not asserted.
 async function keyToObjectCode() {
   const { page } = await openInstrumented(false);
-  const program = compilerOutput(57189);
-  await openAsm(page, "Compiled.asm", program);
-  await statusIs(page, /^Assembled Compiled\.asm/);
+  await openAsm(page, "Compiled.asm", compilerOutput(57189));
+  await statusIs(page, /^Assembled Compiled\.asm: \d+ words, 0 warnings$/);
   await page.evaluate(() => {
     window.shownAt = [];
     document.addEventListener("keydown", () => { window.keyAt = performance.now(); }, true);
@@ -335,27 +337,26 @@ async function keyToObjectCode() {
   await page.keyboard.press("Control+End");
   await page.keyboard.press("ArrowUp");
   await page.keyboard.press("End");
+  const lineInfo = (word) => page.waitForFunction((w) => document.getElementById("line-info").textContent.includes(`word ${w}`), word);
   const medians = {};
-  let digits = "";
   for (const tab of ["Listing", "ROM budget", "Symbols", "Compare"]) {
     await page.getByRole("tab", { name: tab }).click();
-    await page.waitForTimeout(1500);
+    await page.waitForTimeout(1000);
     await source(page).focus();
     const times = [];
-    for (let i = 0; i < 7; ++i) {
+    for (let digit = 2; digit <= 8; ++digit) {
       const before = await page.evaluate(() => window.shownAt.length);
-      await page.keyboard.press(String(i + 2));
-      digits += String(i + 2);
+      await page.keyboard.press(String(digit));
       await page.waitForFunction((count) => window.shownAt.length > count, before);
       times.push(await page.evaluate(() => window.shownAt.find((at) => at > window.keyAt) - window.keyAt));
-      await page.waitForTimeout(300);
+      // The key's word is there; then the line is as it was.
+      await lineInfo(wordOf(10 + digit));
+      await page.keyboard.press("Backspace");
+      await lineInfo(wordOf(1));
+      await page.waitForTimeout(250);
     }
     medians[tab] = Math.round(median(times));
   }
-  // The last key's word is there.
-  const value = Number(`1${digits}`) & 0x7fff;
-  await page.waitForFunction((word) => [...document.querySelectorAll("#object-code .cm-line")].some((line) => line.textContent === word),
-    value.toString(2).padStart(16, "0"));
   await page.screenshot({ path: path.join(shots, "compiled-57k.png") });
   await page.context().close();
   return medians;
