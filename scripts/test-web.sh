@@ -2,7 +2,8 @@
 # Builds the browser build and the native one, and tests the first against
 # the second: the module in Node on every source of the end-to-end cases,
 # the error cases and the conformance programs beside the repository, the
-# page's reading of lines and records in Node, then the page in Debian's
+# page's reading of lines and records and its worker's answer in Node, then
+# the page in Debian's
 # Chromium, headless, with screenshots left in build-web/screenshots.
 set -eu
 source "$(dirname "$0")/lib.sh"
@@ -13,5 +14,5 @@ cmake --build "$top/build" -j "$(nproc)" --target tolvar
 conformance="$top/../shared/conformance"
 node "$top/tests/web/module.mjs" "$top/build-web/tolvar.mjs" "$top/build/tolvar" \
   "$top/tests/cases" "$top/tests/errors" "$conformance"
-node --test "$top/web/test/lines.test.mjs"
+node --test "$top/web/test/lines.test.mjs" "$top/web/test/reply.test.mjs"
 node "$top/web/test/page.mjs" "$top/build-web" "$conformance/Pong.asm"
