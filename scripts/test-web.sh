@@ -3,8 +3,8 @@
 # the second: the module in Node on every source of the end-to-end cases,
 # the error cases and the conformance programs beside the repository, the
 # page's reading of lines and records and its worker's answer in Node, then
-# the page in Debian's
-# Chromium, headless, with screenshots left in build-web/screenshots.
+# the page in Debian's Chromium, headless, with screenshots left in
+# build-web/screenshots.
 set -eu
 source "$(dirname "$0")/lib.sh"
 install_packages "${BUILD_PACKAGES[@]}" chromium
