@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the browser build and the native one, and tests the first against
 # the second: the module in Node on every source of the end-to-end cases,
-# the error cases and the conformance programs beside the repository, then
+# the error cases and the conformance programs beside the repository, the
+# page's reading of lines and records and its worker's answer in Node, then
 # the page in Debian's Chromium, headless, with screenshots left in
 # build-web/screenshots.
 set -eu
@@ -17,6 +18,7 @@ else
   echo "module: the conformance programs skipped: $SHARED_CONFORMANCE_MISSING"
 fi
 node "$top/tests/web/module.mjs" "$top/build-web/tolvar.mjs" "$top/build/tolvar" "${folders[@]}"
+node --test "$top/web/test/lines.test.mjs" "$top/web/test/reply.test.mjs"
 # The page's large program is Pong.
 if have_shared_conformance Pong.asm Pong.hack; then
   node "$top/web/test/page.mjs" "$top/build-web" "$shared_conformance/Pong.asm"
