@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/numbers.h"
+#include "common/words.h"
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -96,9 +97,44 @@ size_t control_sequence(std::string_view text, size_t* step) {
   return static_cast<unsigned char>(text[1]) <= 0x9F ? 2 : 0;
 }
 
+namespace {
+
+// The index of the first byte at or after i that is not printable ASCII
+// nor a tab: nearly every byte of a message is, and is passed over a word
+// at a time.
+size_t skip_printable(std::string_view text, size_t i) {
+  while (i < text.size()) {
+    if (text.size() - i >= 8) {
+      const uint64_t flags = first_not_printable(load_word(text.data() + i));
+      if (flags == 0) {
+        i += 8;
+        continue;
+      }
+      i += first_flagged(flags);
+    }
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 || byte >= 0x7F) && byte != '\t') return i;
+    i += 1;
+  }
+  return i;
+}
+
+}  // namespace
+
+bool has_controls(std::string_view text) {
+  for (size_t i = skip_printable(text, 0); i < text.size();
+       i = skip_printable(text, i)) {
+    size_t step;
+    if (control_sequence(text.substr(i), &step) > 0) return true;
+    i += step;
+  }
+  return false;
+}
+
 void append_controls_escaped(std::string* out, std::string_view text) {
   size_t plain = 0;  // the start of the bytes not yet appended
-  for (size_t i = 0; i < text.size();) {
+  for (size_t i = skip_printable(text, 0); i < text.size();
+       i = skip_printable(text, i)) {
     size_t step;
     const size_t control = control_sequence(text.substr(i), &step);
     if (control == 0) {

@@ -35,6 +35,8 @@ std::string escape_bytes(std::string_view text);
 // that a text without controls is unchanged.
 void append_controls_escaped(std::string* out, std::string_view text);
 std::string escape_controls(std::string_view text);
+// Whether text holds a byte that those two would escape.
+bool has_controls(std::string_view text);
 // As escape_controls, for a text of whole lines: its line feeds are kept.
 std::string escape_controls_but_line_feeds(std::string_view text);
 

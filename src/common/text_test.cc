@@ -87,11 +87,29 @@ TEST(Text, EscapesControlsOnly) {
        "\\x9B2J"},                                       // CSI alone
       {"\xE2\x82\xAC\xC2\xA0", "\xE2\x82\xAC\xC2\xA0"},  // continuations
       {"\xE9t\xE9", "\xE9t\xE9"},  // Latin-1, not controls
+      // Long enough to be read a word at a time, with the control in
+      // each place of a word and past the last whole word.
+      {"0123456789abcdef", "0123456789abcdef"},
+      {"\x1B"
+       "123456789abcdef",
+       "\\x1B123456789abcdef"},
+      {"0123456\x1B"
+       "89abcdef",
+       "0123456\\x1B89abcdef"},
+      {"01234567\x07"
+       "9abcdef",
+       "01234567\\x079abcdef"},
+      {"0123456789abcde\x7F", "0123456789abcde\\x7F"},
+      {"0123456789abcdef~\x1B", "0123456789abcdef~\\x1B"},
+      {"caf\xC3\xA9 caf\xC3\xA9 \xC2\x9B",
+       "caf\xC3\xA9 caf\xC3\xA9 \\xC2\\x9B"},
   };
   for (const auto& c : CASES) {
     SCOPED_TRACE(escape_bytes(c.text));
     EXPECT_EQ(escape_controls(c.text), c.escaped);
+    EXPECT_EQ(has_controls(c.text), c.escaped != c.text);
   }
+  EXPECT_EQ(escape_controls_but_line_feeds("a\x1B\n\nb\n"), "a\\x1B\n\nb\n");
 }
 
 TEST(Text, InvalidUtf8BecomesTheReplacementCharacter) {

@@ -62,6 +62,19 @@ inline size_t first_not_space_plain(uint64_t word) {
   return n;
 }
 
+// 0x80 in the first byte that is not printable ASCII (below the space,
+// DEL, or a byte of a longer UTF-8 sequence), and perhaps in bytes after
+// it, but in none before: a message without one holds no control.
+inline uint64_t first_not_printable(uint64_t word) {
+  return ((word - ONES * ' ') | word | (word + ONES)) & HIGHS;
+}
+inline size_t first_not_printable_plain(uint64_t word) {
+  size_t n = 0;
+  while (n < 8 && byte_of(word, n) >= ' ' && byte_of(word, n) < 0x7F)
+    ++n;
+  return n;
+}
+
 // 0x80 in each byte of word equal to c, and in no other.
 inline uint64_t bytes_equal(uint64_t word, unsigned char c) {
   constexpr uint64_t LOW7 = ~HIGHS;

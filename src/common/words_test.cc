@@ -24,6 +24,9 @@ const struct {
      [](uint64_t w) -> uint64_t { return first_at_most_space_plain(w); }},
     {"bytes_not_space", [](uint64_t w) { return first_of(bytes_not_space(w)); },
      [](uint64_t w) -> uint64_t { return first_not_space_plain(w); }},
+    {"first_not_printable",
+     [](uint64_t w) { return first_of(first_not_printable(w)); },
+     [](uint64_t w) -> uint64_t { return first_not_printable_plain(w); }},
     {"bytes_equal line feed", [](uint64_t w) { return bytes_equal(w, '\n'); },
      [](uint64_t w) { return bytes_equal_plain(w, '\n'); }},
     {"bytes_equal )", [](uint64_t w) { return bytes_equal(w, ')'); },
@@ -46,9 +49,9 @@ const struct {
 
 // The bytes where a scan's borrows and carries go wrong, if they do: the
 // edges of each class, line ends, the bytes looked for, the high half.
-constexpr unsigned char EDGES[] = {0,   1,    '\t', '\n', '\r', 0x1F, ' ',
-                                   '!', '"',  '(',  ')',  '/',  '@',  'A',
-                                   'z', 0x7F, 0x80, 0x81, 0xA0, 0xE1, 0xFF};
+constexpr unsigned char EDGES[] = {0,    1,    '\t', '\n', '\r', 0x1F, ' ', '~',
+                                   '!',  '"',  '(',  ')',  '/',  '@',  'A', 'z',
+                                   0x7F, 0x80, 0x81, 0xA0, 0xE1, 0xFF};
 
 // A fixed sequence of words of edge bytes, the same on every run.
 struct EdgeWords {

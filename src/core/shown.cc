@@ -58,13 +58,18 @@ void append_head(std::string* out, const Diagnostic& d, bool warning, bool gnu,
 
 // A classic warning quotes the source as it is but for its controls,
 // which are escaped so that none reaches a terminal; a classic error keeps
-// the run's historical text.
+// the run's historical text. What a warning quotes is its own line or a
+// symbol's name, which holds no control, so a line without one needs no
+// escape: nearly every line.
 void append_warning_message(std::string* out, const Diagnostic& d,
                             std::string_view line) {
-  static std::string one_message;  // kept: a million messages reuse it
-  one_message.clear();
-  append_diagnostic_message(&one_message, d, line, false);
-  append_controls_escaped(out, one_message);
+  if (!has_controls(line)) {
+    append_diagnostic_message(out, d, line, false);
+    return;
+  }
+  std::string raw;
+  append_diagnostic_message(&raw, d, line, false);
+  append_controls_escaped(out, raw);
 }
 
 }  // namespace
