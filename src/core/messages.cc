@@ -33,7 +33,10 @@ std::string quoted(std::string_view text, bool escaped) {
 // call.
 class Message {
  public:
-  Message(std::string* text, bool escaped) : text_(text), escaped_(escaped) {}
+  // escaped shows every unprintable byte of a quoted text as an escape;
+  // controls_escaped only the bytes a terminal could take as controls.
+  Message(std::string* text, bool escaped, bool controls_escaped = false)
+      : text_(text), escaped_(escaped), controls_escaped_(controls_escaped) {}
   Message(const Message&) = delete;
   Message& operator=(const Message&) = delete;
   ~Message() { flush(); }
@@ -51,6 +54,13 @@ class Message {
     if (escaped_) {
       flush();
       put_quoted(text_, name, true);
+      return *this;
+    }
+    if (controls_escaped_ && has_controls(name)) {
+      flush();
+      *text_ += '"';
+      append_controls_escaped(text_, name);
+      *text_ += '"';
       return *this;
     }
     return *this << "\"" << name << "\"";
@@ -75,6 +85,7 @@ class Message {
 
   std::string* text_;
   bool escaped_;
+  bool controls_escaped_;
   size_t used_ = 0;
   char buffer_[192];
 };
@@ -201,6 +212,11 @@ void append_diagnostic_message(std::string* out, const Diagnostic& d,
     Message m(out, escaped);
     error_message(m, d, diagnostic_subject(d, line));
   }
+}
+
+void append_warning_for_terminal(std::string* out, const Diagnostic& d) {
+  Message m(out, false, true);
+  warning_message(m, d);
 }
 
 std::string diagnostic_message(const Diagnostic& d, std::string_view line,

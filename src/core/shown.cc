@@ -7,6 +7,11 @@
 
 namespace {
 
+// A literal piece, its length known where it is written.
+inline void put(std::string* out, std::string_view piece) {
+  out->append(piece.data(), piece.size());
+}
+
 // A column counts a UTF-8 sequence as one character where the caret is
 // placed, and a control as wide as its escape in the echo; a tab stays a
 // tab, so that the caret lines up with the echo however wide tabs are
@@ -32,7 +37,7 @@ void append_caret(std::string* out, std::string_view text, int64_t column) {
   }
   for (int64_t i = static_cast<int64_t>(before) + 1; i < column; ++i)
     *out += ' ';
-  out->append("^\n");
+  put(out, "^\n");
 }
 
 // Classic: "Line N: " and, for a warning, "warning: ". Gnu:
@@ -40,9 +45,9 @@ void append_caret(std::string* out, std::string_view text, int64_t column) {
 void append_head(std::string* out, const Diagnostic& d, bool warning, bool gnu,
                  std::string_view source_name) {
   if (!gnu) {
-    out->append("Line ");
+    put(out, "Line ");
     append_number(out, d.line);
-    out->append(warning ? ": warning: " : ": ");
+    put(out, warning ? ": warning: " : ": ");
     return;
   }
   append_controls_escaped(out, source_name);
@@ -53,23 +58,7 @@ void append_head(std::string* out, const Diagnostic& d, bool warning, bool gnu,
     append_number(out, d.column);
     *out += ':';
   }
-  out->append(warning ? " warning: " : " error: ");
-}
-
-// A classic warning quotes the source as it is but for its controls,
-// which are escaped so that none reaches a terminal; a classic error keeps
-// the run's historical text. What a warning quotes is its own line or a
-// symbol's name, which holds no control, so a line without one needs no
-// escape: nearly every line.
-void append_warning_message(std::string* out, const Diagnostic& d,
-                            std::string_view line) {
-  if (!has_controls(line)) {
-    append_diagnostic_message(out, d, line, false);
-    return;
-  }
-  std::string raw;
-  append_diagnostic_message(&raw, d, line, false);
-  append_controls_escaped(out, raw);
+  put(out, warning ? " warning: " : " error: ");
 }
 
 }  // namespace
@@ -95,18 +84,20 @@ void append_shown_diagnostic(std::string* out, const Diagnostic& d,
                              std::string_view source_name) {
   const bool warning = diagnostic_severity(d.code) == SEVERITY_WARNING;
   append_head(out, d, warning, gnu, source_name);
+  // A classic warning quotes names with their controls escaped; a classic
+  // error keeps the run's historical text.
   if (warning && !gnu)
-    append_warning_message(out, d, line);
+    append_warning_for_terminal(out, d);
   else
     append_diagnostic_message(out, d, line, gnu);
   const std::string suggestion =
       warning || gnu ? diagnostic_suggestion(d, gnu) : std::string();
   if (suggestion.empty()) {
-    out->append(".\n");
+    put(out, ".\n");
   } else {
-    out->append("; did you mean ");
+    put(out, "; did you mean ");
     out->append(suggestion);
-    out->append("?\n");
+    put(out, "?\n");
   }
   if (gnu) append_source_echo(out, d.line, line, d.column);
 }
@@ -114,7 +105,7 @@ void append_shown_diagnostic(std::string* out, const Diagnostic& d,
 // A failure without a place; in the gnu form it begins as a tool's own
 // message does.
 void append_shown_unplaced(std::string* out, const Diagnostic& d, bool gnu) {
-  if (gnu || d.code == CODE_WERROR) out->append("tolvar: error: ");
+  if (gnu || d.code == CODE_WERROR) put(out, "tolvar: error: ");
   append_diagnostic_message(out, d, {}, false);
   *out += '\n';
 }
