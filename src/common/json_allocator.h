@@ -5,10 +5,16 @@
 // ends the process as everywhere else, where RapidJSON's own allocator
 // would hand it a null pointer to write through.
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <cstddef>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "common/fatal.h"
+#include "common/text.h"
 
 struct JsonAllocator {
   static const bool kNeedFree = true;
@@ -29,5 +35,17 @@ struct JsonAllocator {
     return block;
   }
 };
+
+// A document written into memory.
+using JsonBuffer =
+    rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JsonAllocator>;
+using JsonWriter = rapidjson::Writer<JsonBuffer, rapidjson::UTF8<>,
+                                     rapidjson::UTF8<>, JsonAllocator>;
+
+// Names and lines are bytes; JSON text is UTF-8.
+inline void json_put_text(JsonWriter* out, std::string_view text) {
+  const std::string valid = valid_utf8(text);
+  out->String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+}
 
 #endif  // COMMON_JSON_ALLOCATOR_H_

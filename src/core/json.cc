@@ -8,17 +8,7 @@
 
 namespace {
 
-using Buffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JsonAllocator>;
-using Writer = rapidjson::Writer<Buffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
-                                 JsonAllocator>;
-
-// Names and lines are bytes; JSON text is UTF-8.
-void put_text(Writer* out, std::string_view text) {
-  const std::string valid = valid_utf8(text);
-  out->String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
-}
-
-void put_place(Writer* out, int64_t line, int64_t column, int64_t end) {
+void put_place(JsonWriter* out, int64_t line, int64_t column, int64_t end) {
   out->Key("line");
   out->Int64(line);
   out->Key("column");
@@ -27,20 +17,21 @@ void put_place(Writer* out, int64_t line, int64_t column, int64_t end) {
   out->Int64(end);
 }
 
-void put_related(Writer* out, const Diagnostic& d, std::string_view line) {
+void put_related(JsonWriter* out, const Diagnostic& d, std::string_view line) {
   out->Key("related");
   out->StartArray();
   for (const RelatedPlace& r : diagnostic_related(d, line)) {
     out->StartObject();
     put_place(out, r.place.line, r.place.column, r.place.end_column);
     out->Key("message");
-    put_text(out, r.message);
+    json_put_text(out, r.message);
     out->EndObject();
   }
   out->EndArray();
 }
 
-void put_diagnostic(Writer* out, const Diagnostic& d, std::string_view line) {
+void put_diagnostic(JsonWriter* out, const Diagnostic& d,
+                    std::string_view line) {
   out->StartObject();
   out->Key("severity");
   out->String(diagnostic_severity(d.code) == SEVERITY_ERROR ? "error"
@@ -48,12 +39,12 @@ void put_diagnostic(Writer* out, const Diagnostic& d, std::string_view line) {
   out->Key("code");
   out->String(diagnostic_code_name(d.code));
   out->Key("message");
-  put_text(out, diagnostic_message(d, line, false));
+  json_put_text(out, diagnostic_message(d, line, false));
   if (d.line > 0) put_place(out, d.line, d.column, d.column + d.length);
   std::string replacement;
   if (diagnostic_replacement(d, &replacement)) {
     out->Key("replacement");
-    put_text(out, replacement);
+    json_put_text(out, replacement);
   }
   put_related(out, d, line);
   out->EndObject();
@@ -63,7 +54,7 @@ void put_raw(OutputFile* out, std::string_view text) {
   output_put(out, text.data(), text.size());
 }
 
-void put_buffer(OutputFile* out, Buffer* buffer) {
+void put_buffer(OutputFile* out, JsonBuffer* buffer) {
   output_put(out, buffer->GetString(), buffer->GetSize());
   buffer->Clear();
 }
@@ -74,11 +65,11 @@ void put_buffer(OutputFile* out, Buffer* buffer) {
 // RapidJSON into a buffer of its own and passed on, so that a million
 // records never stand in memory at once.
 void diagnostics_write_json(OutputFile* out, const char* source_name) {
-  Buffer buffer;
+  JsonBuffer buffer;
   put_raw(out, "{\"source\":");
   {
-    Writer name(buffer);
-    put_text(&name, source_name);
+    JsonWriter name(buffer);
+    json_put_text(&name, source_name);
   }
   put_buffer(out, &buffer);
   put_raw(out, ",\"diagnostics\":[");
@@ -87,7 +78,7 @@ void diagnostics_write_json(OutputFile* out, const char* source_name) {
   bool first = true;
   for (const Diagnostic& d : analysis_diagnostics()) {
     const bool placed = d.line > 0 && parser_read_to(&lines, d.line);
-    Writer record(buffer);
+    JsonWriter record(buffer);
     put_diagnostic(&record, d, placed ? parser_line_text(&lines) : "");
     if (!first) output_put_char(out, ',');
     put_buffer(out, &buffer);

@@ -16,7 +16,7 @@ namespace {
 const char* const OUTCOME_NAMES[] = {"passed", "failed", "stopped", "error"};
 
 std::string counted(int64_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
+  return std::to_string(count) + " " + plural(count, one, many);
 }
 
 std::string place_text(const ProgramPlace& place) {
@@ -65,21 +65,12 @@ std::string failure_text(const ScriptResult& r) {
   return text;
 }
 
-using Buffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JsonAllocator>;
-using Writer = rapidjson::Writer<Buffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
-                                 JsonAllocator>;
-
-void put_text(Writer* out, std::string_view text) {
-  const std::string valid = valid_utf8(text);
-  out->String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
-}
-
-void put_string(Writer* out, const char* key, std::string_view text) {
+void put_string(JsonWriter* out, const char* key, std::string_view text) {
   out->Key(key);
-  put_text(out, text);
+  json_put_text(out, text);
 }
 
-void put_place(Writer* out, const char* key, const ProgramPlace& place) {
+void put_place(JsonWriter* out, const char* key, const ProgramPlace& place) {
   out->Key(key);
   out->StartObject();
   out->Key("pc");
@@ -95,7 +86,7 @@ void put_place(Writer* out, const char* key, const ProgramPlace& place) {
 
 const char* const WRITER_NAMES[] = {"none", "program", "script"};
 
-void put_writer(Writer* out, const ScriptFailure& f) {
+void put_writer(JsonWriter* out, const ScriptFailure& f) {
   if (f.writer == WRITER_UNKNOWN) return;
   out->Key("writer");
   out->StartObject();
@@ -112,7 +103,7 @@ void put_writer(Writer* out, const ScriptFailure& f) {
   out->EndObject();
 }
 
-void put_failure(Writer* out, const ScriptFailure& f) {
+void put_failure(JsonWriter* out, const ScriptFailure& f) {
   out->Key("failure");
   out->StartObject();
   out->Key("line");
@@ -122,12 +113,12 @@ void put_failure(Writer* out, const ScriptFailure& f) {
   if (f.missing_expected)
     out->Null();
   else
-    put_text(out, f.expected);
+    json_put_text(out, f.expected);
   out->Key("actual");
   if (f.missing_written)
     out->Null();
   else
-    put_text(out, f.written);
+    json_put_text(out, f.written);
   if (!f.column.empty()) {
     put_string(out, "column", f.column);
     put_string(out, "expected_cell", f.expected_cell);
@@ -148,7 +139,7 @@ std::string without_line_end(std::string text) {
   return text;
 }
 
-void put_result(Writer* out, const ScriptResult& r) {
+void put_result(JsonWriter* out, const ScriptResult& r) {
   out->StartObject();
   put_string(out, "name", r.name);
   out->Key("outcome");
@@ -264,8 +255,8 @@ std::string script_summary(const std::vector<ScriptResult>& results) {
 
 void script_write_results(OutputFile* out,
                           const std::vector<ScriptResult>& results) {
-  Buffer buffer;
-  Writer writer(buffer);
+  JsonBuffer buffer;
+  JsonWriter writer(buffer);
   writer.StartObject();
   writer.Key("scripts");
   writer.StartArray();

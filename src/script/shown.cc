@@ -25,23 +25,14 @@ constexpr const char* CODE_NAMES[] = {
 static_assert(std::size(CODE_NAMES) == SCRIPT_CODE_COUNT,
               "a name for every code");
 
-using Buffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JsonAllocator>;
-using Writer = rapidjson::Writer<Buffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
-                                 JsonAllocator>;
-
-void put_text(Writer* out, std::string_view text) {
-  const std::string valid = valid_utf8(text);
-  out->String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
-}
-
 // The document the assembler writes for its source, with the script's
 // record in it.
 std::string json_document(const ScriptDiagnostic& d, std::string_view name) {
-  Buffer buffer;
-  Writer out(buffer);
+  JsonBuffer buffer;
+  JsonWriter out(buffer);
   out.StartObject();
   out.Key("source");
-  put_text(&out, name);
+  json_put_text(&out, name);
   out.Key("diagnostics");
   out.StartArray();
   out.StartObject();
@@ -50,7 +41,7 @@ std::string json_document(const ScriptDiagnostic& d, std::string_view name) {
   out.Key("code");
   out.String(script_code_name(d.code));
   out.Key("message");
-  put_text(&out, d.message);
+  json_put_text(&out, d.message);
   if (d.line > 0) {
     out.Key("line");
     out.Int64(d.line);
@@ -61,7 +52,7 @@ std::string json_document(const ScriptDiagnostic& d, std::string_view name) {
   }
   if (!d.suggestion.empty()) {
     out.Key("replacement");
-    put_text(&out, d.suggestion);
+    json_put_text(&out, d.suggestion);
   }
   out.Key("related");
   out.StartArray();
