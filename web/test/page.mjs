@@ -110,6 +110,7 @@ async function referenceIsExplained(page) {
   await page.locator("#open-reference").setInputFiles({ name: "ref.hack", mimeType: "text/plain", buffer: Buffer.from(reference) });
   await page.waitForFunction(() => document.getElementById("status").textContent.includes("differs from ref.hack"));
   assert.equal(await page.getByRole("tab", { name: "Compare" }).getAttribute("aria-selected"), "true");
+  await compareIs(page, /^prog\.hack differs/);
   const compare = await page.locator("#compare").textContent();
   assert.match(compare, /^prog\.hack differs from ref\.hack: 1 of 3 words differ\naddress 2, line 4: D=M\n {2}expected 1111110010010000  D=M-1\n/);
   assert.deepEqual(await page.locator("#editor .cm-line.differs").allTextContents(), ["D=M"]);
@@ -277,6 +278,10 @@ async function openAsm(page, name, text) {
 
 const statusIs = (page, pattern) => page.waitForFunction((source) => new RegExp(source).test(
   document.getElementById("status").textContent), pattern.source);
+// The report of a tab is drawn in the task after the status: it is waited
+// for, and a stale one times out.
+const compareIs = (page, pattern) => page.waitForFunction((source) => new RegExp(source).test(
+  document.getElementById("compare").textContent), pattern.source);
 
 // A run that fails in the worker is shown, leaves nothing to download,
 // and the next edit assembles in a new worker; a source too large to hold
@@ -388,6 +393,7 @@ async function referencesAndTheirNames() {
   await page.locator("#open-reference").setInputFiles(asmFile("Theirs.hack",
     "0000000000000000\n1110101010000111\n1111110010010000\n0000000000000000\n"));
   await statusIs(page, /differs from Theirs\.hack$/);
+  await compareIs(page, /^Mine/);
   const compare = await page.locator("#compare").textContent();
   assert.match(compare, /^Mine\.hack has 3 words and Theirs\.hack 4 words: 1 word missing at the end\.\nMine\.hack differs from Theirs\.hack: 2 of 3 words differ\naddress 0, line 2: @LOPP\n[^]*\naddress 2, line 4: D=M\n/);
   await page.getByRole("button", { name: "address 2, line 4: go to line 4" }).click();
