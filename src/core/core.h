@@ -69,9 +69,10 @@ std::string diagnostic_message(const Diagnostic& d, std::string_view line,
                                bool escaped);
 void append_diagnostic_message(std::string* out, const Diagnostic& d,
                                std::string_view line, bool escaped);
-// A warning's message with the controls of its quoted texts escaped, so
+// The classic message with the controls of its quoted texts escaped, so
 // that none reaches a terminal; every other byte as it is.
-void append_warning_for_terminal(std::string* out, const Diagnostic& d);
+void append_message_for_terminal(std::string* out, const Diagnostic& d,
+                                 std::string_view line);
 
 // The record's suggestion as the messages show it ("the label \"LOOP\"",
 // "\"M+1\""); empty when there is none.

@@ -199,24 +199,34 @@ std::string diagnostic_subject(const Diagnostic& d, std::string_view line) {
   return without_blanks(line.substr(d.column - 1, d.length));
 }
 
-void append_diagnostic_message(std::string* out, const Diagnostic& d,
-                               std::string_view line, bool escaped) {
+namespace {
+
+void append_message(std::string* out, const Diagnostic& d,
+                    std::string_view line, bool escaped,
+                    bool controls_escaped) {
   if (d.code == CODE_IO || d.code == CODE_USAGE) {
     out->append(analysis_io_text(d.hint.text));
   } else if (d.code == CODE_WERROR) {
     out->append("warnings are treated as errors (--werror)");
   } else if (diagnostic_severity(d.code) == SEVERITY_WARNING) {
-    Message m(out, escaped);
+    Message m(out, escaped, controls_escaped);
     warning_message(m, d);
   } else {
-    Message m(out, escaped);
+    Message m(out, escaped, controls_escaped);
     error_message(m, d, diagnostic_subject(d, line));
   }
 }
 
-void append_warning_for_terminal(std::string* out, const Diagnostic& d) {
-  Message m(out, false, true);
-  warning_message(m, d);
+}  // namespace
+
+void append_diagnostic_message(std::string* out, const Diagnostic& d,
+                               std::string_view line, bool escaped) {
+  append_message(out, d, line, escaped, false);
+}
+
+void append_message_for_terminal(std::string* out, const Diagnostic& d,
+                                 std::string_view line) {
+  append_message(out, d, line, false, true);
 }
 
 std::string diagnostic_message(const Diagnostic& d, std::string_view line,

@@ -84,12 +84,12 @@ void append_shown_diagnostic(std::string* out, const Diagnostic& d,
                              std::string_view source_name) {
   const bool warning = diagnostic_severity(d.code) == SEVERITY_WARNING;
   append_head(out, d, warning, gnu, source_name);
-  // A classic warning quotes names with their controls escaped; a classic
-  // error keeps the run's historical text.
-  if (warning && !gnu)
-    append_warning_for_terminal(out, d);
+  // The classic form quotes with the controls escaped, the gnu form with
+  // every unprintable byte escaped.
+  if (gnu)
+    append_diagnostic_message(out, d, line, true);
   else
-    append_diagnostic_message(out, d, line, gnu);
+    append_message_for_terminal(out, d, line);
   const std::string suggestion =
       warning || gnu ? diagnostic_suggestion(d, gnu) : std::string();
   if (suggestion.empty()) {
