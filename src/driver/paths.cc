@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <io.h>
@@ -208,16 +210,25 @@ void refuse_test_files_that_clash(const RunOptions& options) {
   const RunFile results_file = run_file("results", "results", &results);
   const RunFile junit_file = run_file("JUnit", "JUnit", &junit);
   refuse_same(junit_file, results_file, true);
-  for (int i = 0; i < options.script_count; ++i) {
-    const std::string name = options.scripts[i];
-    const RunFile script = run_file("script", "script", &name);
-    refuse_same(results_file, script, true);
-    refuse_same(junit_file, script, true);
+  const std::vector<std::string> names(options.scripts,
+                                       options.scripts + options.script_count);
+  std::vector<RunFile> scripts;
+  for (const std::string& name : names) {
+    scripts.push_back(run_file("script", "script", &name));
+    refuse_same(results_file, scripts.back(), true);
+    refuse_same(junit_file, scripts.back(), true);
   }
+  // A script is read as a source is: standard error that is one takes no
+  // message, standard output that is one is refused.
+  for (const std::string& name : names)
+    if (stream_is(2, name.c_str())) run_fail_unsaid();
   for (const Stream& stream :
-       {Stream{"standard output", 1}, Stream{"standard error", 2}})
+       {Stream{"standard output", 1}, Stream{"standard error", 2}}) {
     for (const RunFile* file : {&results_file, &junit_file})
       refuse_stream(*file, stream);
+    for (const RunFile& script : scripts)
+      refuse_stream(script, stream);
+  }
 }
 
 const char* stream_clash(const std::string& path) {

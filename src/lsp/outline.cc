@@ -189,6 +189,19 @@ void widen_to_part(const Server& server, const Document& document,
     entry->range.end = entry->selection.end;
 }
 
+// A function's range holds its '$' labels, wherever they are: a
+// compiler's own labels of the top level (a return address, a loop of
+// the function's opening) end its part early, and an editor looks for a
+// child only inside its parent's range.
+void hold_children(OutlineEntry* entry) {
+  for (const OutlineEntry& child : entry->children) {
+    if (before(child.range.start, entry->range.start))
+      entry->range.start = child.range.start;
+    if (before(entry->range.end, child.range.end))
+      entry->range.end = child.range.end;
+  }
+}
+
 }  // namespace
 
 std::vector<OutlineEntry> server_outline(Server* server, Document* document,
@@ -214,6 +227,7 @@ std::vector<OutlineEntry> server_outline(Server* server, Document* document,
     OutlineEntry entry = outline_entry(*server, *document, labels[i]);
     widen_to_part(*server, *document, labels, i, &entry);
     entry.children = std::move(children[labels[i]]);
+    hold_children(&entry);
     entries.push_back(std::move(entry));
   }
   for (const Symbol* s : variables_in_order())

@@ -164,6 +164,16 @@ bool read_body(Transport* transport, size_t length) {
   return true;
 }
 
+// A header block without a Content-Length goes: a line end between
+// messages is no header block to tell of.
+void skip_header(Transport* transport) {
+  if (transport->header_end - transport->taken > 2)
+    log(transport,
+        "tolvar: a message header without a valid Content-Length was "
+        "skipped");
+  take(transport, transport->header_end);
+}
+
 }  // namespace
 
 TransportResult transport_next(Transport* transport, char** body,
@@ -183,12 +193,7 @@ TransportResult transport_next(Transport* transport, char** body,
     size_t length = 0;
     if (!read_header(transport, &found, &length)) return FRAMING_BROKEN;
     if (found == LENGTH_NONE) {
-      // A line end between messages is no header block to tell of.
-      if (transport->header_end - transport->taken > 2)
-        log(transport,
-            "tolvar: a message header without a valid Content-Length was "
-            "skipped");
-      take(transport, transport->header_end);
+      skip_header(transport);
       continue;
     }
     if (!read_body(transport, length)) return INPUT_ENDED;
@@ -205,15 +210,22 @@ char* transport_body_again(Transport* transport) {
   return &transport->body[0];
 }
 
+// A header block without a length, a line end after a body say, is
+// skipped here as the next take would skip it: what follows it decides.
 bool transport_has_message(Transport* transport) {
-  if (!find_header_end(transport)) return false;
-  size_t length = 0;
-  const size_t start = transport->taken;
-  const size_t end = transport->header_end;
-  const LengthFound found = content_length(
-      std::string_view(transport->pending).substr(start, end - start), &length);
-  if (found != LENGTH_GIVEN) return true;  // taken without waiting
-  return transport->pending.size() >= end + length;
+  for (;;) {
+    if (!find_header_end(transport)) return false;
+    size_t length = 0;
+    const size_t start = transport->taken;
+    const size_t end = transport->header_end;
+    const LengthFound found = content_length(
+        std::string_view(transport->pending).substr(start, end - start),
+        &length);
+    if (found == LENGTH_NOT_A_NUMBER || end - start > LONGEST_HEADER)
+      return true;  // taken without waiting, to end the server
+    if (found == LENGTH_GIVEN) return transport->pending.size() >= end + length;
+    skip_header(transport);
+  }
 }
 
 bool transport_send(Transport* transport, std::string_view body) {

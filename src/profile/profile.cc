@@ -61,9 +61,10 @@ double share(size_t words) {
   return 100.0 * words / ROM_WORDS;
 }
 
-// A label of no name shows as written in the source.
-std::string_view shown_name(std::string_view name) {
-  return name.empty() ? "()" : name;
+// A label of no name shows as written in the source; one with controls
+// in it, with them escaped, so that none reaches the terminal.
+std::string shown_name(std::string_view name) {
+  return name.empty() ? "()" : escape_controls(name);
 }
 
 void append_rows(std::string* text, const std::vector<Function>& all,
@@ -71,7 +72,7 @@ void append_rows(std::string* text, const std::vector<Function>& all,
   size_t running = 0;
   for (size_t i = 0; i < shown; ++i) {
     running += all[i].words;
-    const std::string_view name = shown_name(all[i].name);
+    const std::string name = shown_name(all[i].name);
     append_format(text, "%9zu %6.1f%% %6.1f%%  %.*s\n", all[i].words,
                   share(all[i].words), share(running),
                   static_cast<int>(name.size()), name.data());
