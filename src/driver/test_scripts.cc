@@ -76,6 +76,14 @@ bool read_file(void* context, const std::string& name, std::string* bytes,
                std::string* reason) {
   FolderFiles* files = static_cast<FolderFiles*>(context);
   const std::string path = path_in(files, name);
+  // Through a link the output file may be read under another name: it
+  // holds what this run wrote, not what the script means to read.
+  if (!output_path.empty() &&
+      (canonical_name(path) == canonical_name(output_path) ||
+       same_file(path.c_str(), output_path.c_str()))) {
+    *reason = "it is the script's output file";
+    return false;
+  }
   if (!read_whole(path, bytes, reason)) return false;
   files->read.push_back(path);
   return true;

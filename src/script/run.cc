@@ -41,6 +41,7 @@ struct Run {
   std::string output_name;
   const ScriptCommand* output_command = nullptr;
   std::vector<std::string> read_names;
+  std::vector<std::string> names_to_read;  // by any load or compare-to
   std::vector<OutputColumn> columns;
   size_t row_size = 0;  // the bytes of a row of the columns
   bool comparing = false;
@@ -225,8 +226,11 @@ bool close_output(Run* run) {
 
 bool open_output(Run* run, const ScriptCommand& command) {
   if (!close_output(run)) return false;
+  // A file the script reads later would be emptied before it is read.
   const std::vector<std::string>& read = run->read_names;
+  const std::vector<std::string>& later = run->names_to_read;
   if (std::find(read.begin(), read.end(), command.text) != read.end() ||
+      std::find(later.begin(), later.end(), command.text) != later.end() ||
       command.text == run->result->name)
     return fail_at(
         run, command, command.argument_column, SCRIPT_SAME_FILE,
@@ -526,6 +530,15 @@ bool has_compare(const std::vector<ScriptCommand>& commands) {
   return false;
 }
 
+void collect_names_to_read(const std::vector<ScriptCommand>& commands,
+                           std::vector<std::string>* names) {
+  for (const ScriptCommand& c : commands) {
+    if (c.kind == COMMAND_LOAD || c.kind == COMMAND_COMPARE_TO)
+      names->push_back(c.text);
+    collect_names_to_read(c.body, names);
+  }
+}
+
 // A compare file with lines still to come fails at the first of them.
 void finish(Run* run) {
   if (!run->ended && run->comparing &&
@@ -559,6 +572,7 @@ ScriptResult script_run(const std::string& name, std::string_view text,
   if (run.cpu == nullptr) out_of_memory();
   run.ram_set_line.assign(CPU_RAM_WORDS, 0);
   run.compare_ahead = has_compare(script.commands);
+  collect_names_to_read(script.commands, &run.names_to_read);
   run_commands(&run, script.commands);
   finish(&run);
   script_report(&result, options.quiet);

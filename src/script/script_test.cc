@@ -517,6 +517,11 @@ TEST(Script, RunErrors) {
       {"output;", "t.tst:1:1: error: output comes before any output-list\n"},
       {"compare-to x.cmp; output-file x.cmp;",
        "t.tst:1:31: error: cannot write \"x.cmp\": the script reads it\n"},
+      // Opening it would empty the file before the script reads it.
+      {"output-file x.cmp; compare-to x.cmp;",
+       "t.tst:1:13: error: cannot write \"x.cmp\": the script reads it\n"},
+      {"repeat 2 { output-file bad.asm; }\nload bad.asm;",
+       "t.tst:1:24: error: cannot write \"bad.asm\": the script reads it\n"},
       {"load big.hack;",
        "t.tst:1:6: error: \"big.hack\" has 32769 words and the ROM holds "
        "32768\n"},
