@@ -198,11 +198,38 @@ int status_of(const std::vector<ScriptResult>& results) {
   return status;
 }
 
+// A document is opened before the scripts run, and so would empty a file
+// that one of them reads before it is read.
+void refuse_documents_scripts_read(const RunOptions& options) {
+  for (int i = 0; i < options.script_count; ++i) {
+    const std::string script = options.scripts[i];
+    std::string text;
+    std::string reason;
+    Script read;
+    if (!read_whole(script, &text, &reason)) continue;
+    script_read(text, &read);
+    std::vector<std::string> names;
+    script_names_read(read.commands, &names);
+    for (const std::string& name : names)
+      for (const char* document : {options.results, options.junit}) {
+        const std::string path = folder_of(script) + name;
+        if (document == nullptr ||
+            (canonical_name(document) != canonical_name(path) &&
+             !same_file(document, path.c_str())))
+          continue;
+        run_fail("Could not open %s file \"%s\": it is a file %s reads",
+                 document == options.results ? "results" : "JUnit", document,
+                 script.c_str());
+      }
+  }
+}
+
 }  // namespace
 
 int run_test_scripts(const RunOptions& options) {
   messages_begin(options.diagnostics, options.scripts[0], 1);
   refuse_test_files_that_clash(options);
+  refuse_documents_scripts_read(options);
   OutputFile results_file;
   OutputFile junit_file;
   open_document(&results_file, options.results, "results");

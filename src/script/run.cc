@@ -530,15 +530,6 @@ bool has_compare(const std::vector<ScriptCommand>& commands) {
   return false;
 }
 
-void collect_names_to_read(const std::vector<ScriptCommand>& commands,
-                           std::vector<std::string>* names) {
-  for (const ScriptCommand& c : commands) {
-    if (c.kind == COMMAND_LOAD || c.kind == COMMAND_COMPARE_TO)
-      names->push_back(c.text);
-    collect_names_to_read(c.body, names);
-  }
-}
-
 // A compare file with lines still to come fails at the first of them.
 void finish(Run* run) {
   if (!run->ended && run->comparing &&
@@ -549,6 +540,15 @@ void finish(Run* run) {
 }
 
 }  // namespace
+
+void script_names_read(const std::vector<ScriptCommand>& commands,
+                       std::vector<std::string>* names) {
+  for (const ScriptCommand& c : commands) {
+    if (c.kind == COMMAND_LOAD || c.kind == COMMAND_COMPARE_TO)
+      names->push_back(c.text);
+    script_names_read(c.body, names);
+  }
+}
 
 ScriptResult script_run(const std::string& name, std::string_view text,
                         const ScriptFiles& files, const ScriptOptions& options,
@@ -572,7 +572,7 @@ ScriptResult script_run(const std::string& name, std::string_view text,
   if (run.cpu == nullptr) out_of_memory();
   run.ram_set_line.assign(CPU_RAM_WORDS, 0);
   run.compare_ahead = has_compare(script.commands);
-  collect_names_to_read(script.commands, &run.names_to_read);
+  script_names_read(script.commands, &run.names_to_read);
   run_commands(&run, script.commands);
   finish(&run);
   script_report(&result, options.quiet);

@@ -135,6 +135,11 @@ struct Script {
 // Reads text into commands.
 void script_read(std::string_view text, Script* script);
 
+// Appends the names of the files the commands load or compare with, in
+// every block, as the script spells them.
+void script_names_read(const std::vector<ScriptCommand>& commands,
+                       std::vector<std::string>* names);
+
 // The command a misspelt word may have meant: the first one or two edits
 // away; empty when none is, and for a word of one byte.
 std::string_view script_closest_command(std::string_view word);
