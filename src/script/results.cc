@@ -171,11 +171,24 @@ int64_t count_of(const std::vector<ScriptResult>& results,
   return count;
 }
 
-// Text in XML: the five marked characters escaped, bytes XML 1.0 cannot
-// hold at all as '?', and the rest valid UTF-8.
+// U+FFFE and U+FFFF, valid UTF-8 that XML 1.0 holds nowhere.
+bool is_xml_nonchar(std::string_view text, size_t at) {
+  return text.size() - at >= 3 && text.substr(at, 2) == "\xEF\xBF" &&
+         (text[at + 2] == '\xBE' || text[at + 2] == '\xBF');
+}
+
+// Text in XML: the five marked characters escaped, characters XML 1.0
+// cannot hold at all as '?', and the rest valid UTF-8.
 std::string xml_text(std::string_view text) {
   std::string out;
-  for (char c : valid_utf8(text)) {
+  const std::string valid = valid_utf8(text);
+  for (size_t i = 0; i < valid.size(); ++i) {
+    const char c = valid[i];
+    if (is_xml_nonchar(valid, i)) {
+      out += '?';
+      i += 2;
+      continue;
+    }
     switch (c) {
     case '&':
       out += "&amp;";

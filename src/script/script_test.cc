@@ -578,4 +578,57 @@ TEST(Script, Summary) {
             "2 passed, 1 failed, 1 stopped, 1 error\n");
 }
 
+// XML 1.0 holds no C0 control but tab and the line ends, and neither
+// U+FFFE nor U+FFFF, though both are valid UTF-8: each such character of a
+// name or a row becomes '?', and bytes that are no UTF-8 become U+FFFD.
+TEST(Script, JunitHoldsOnlyXmlCharacters) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } CASES[] = {
+      {"a\x01"
+       "b",
+       "a?b"},
+      {"a\xEF\xBF\xBE"
+       "b",
+       "a?b"},
+      {"a\xEF\xBF\xBF"
+       "b",
+       "a?b"},
+      {"a\xEF\xBF\xBD"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a\xEF\xBF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a\xEF\xB7\x90"
+       "b",
+       "a\xEF\xB7\x90"
+       "b"},
+      {"a\xF4\x8F\xBF\xBF"
+       "b",
+       "a\xF4\x8F\xBF\xBF"
+       "b"},
+      {"a&<>\"'b", "a&amp;&lt;&gt;&quot;&apos;b"},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.text);
+    std::vector<ScriptResult> results(1);
+    results[0].name = c.text;
+    results[0].outcome = OUTCOME_ERROR;
+    results[0].message = c.text;
+    std::string xml;
+    OutputFile out;
+    output_open_memory(&out, &xml);
+    script_write_junit(&out, results);
+    output_close(&out);
+    const std::string shown = c.shown;
+    EXPECT_NE(xml.find("<testcase name=\"" + shown + "\""), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find(">" + shown + "</error>"), std::string::npos) << xml;
+  }
+}
+
 }  // namespace
