@@ -44,11 +44,15 @@ constexpr OperatorName OPERATORS[] = {
 };
 
 constexpr int LARGEST_PAD = 100;  // l, w and r of a format
+// Blocks are read, run and freed by recursion: a bound on their nesting
+// keeps any script within the stack.
+constexpr int LARGEST_DEPTH = 1000;
 
 struct Reader {
   Lexer lexer;
   Token token;  // the next token, not yet taken
   Script* script;
+  int depth;  // of the blocks being read
 };
 
 bool fail(Reader* r, ScriptCode code, int64_t line, int64_t column,
@@ -335,8 +339,15 @@ bool read_block(Reader* r, const Token& keyword, ScriptCommand* command) {
     return fail_at(
         r, r->token, SCRIPT_EXPECTED_BLOCK,
         "expected '{' to begin the commands of " + std::string(keyword.text));
+  if (r->depth >= LARGEST_DEPTH)
+    return fail_at(
+        r, keyword, SCRIPT_TOO_DEEP,
+        "loops nest at most " + std::to_string(LARGEST_DEPTH) + " deep");
   if (!advance(r)) return false;
-  if (!read_commands(r, &command->body, &keyword)) return false;
+  r->depth += 1;
+  const bool read = read_commands(r, &command->body, &keyword);
+  r->depth -= 1;
+  if (!read) return false;
   command->ticks = 0;
   for (const ScriptCommand& c : command->body)
     if (c.kind == COMMAND_TICKTOCK) command->ticks += 1;

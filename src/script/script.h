@@ -40,6 +40,7 @@ enum ScriptCode : uint8_t {
   SCRIPT_UNCLOSED_BLOCK,
   SCRIPT_UNMATCHED_CLOSE,
   SCRIPT_EXPECTED_TEXT,
+  SCRIPT_TOO_DEEP,  // loops nested past the reader's depth
   // While the script runs.
   SCRIPT_CANNOT_READ,   // a file to load or compare with
   SCRIPT_CANNOT_WRITE,  // the output file

@@ -249,6 +249,32 @@ TEST(Script, ReadErrors) {
   }
 }
 
+// Loops nest deep enough for any script, and no deeper than the stack
+// that reads, runs and frees them allows.
+TEST(Script, LoopsNestToTheirLimit) {
+  for (int depth : {1000, 1001, 100000}) {
+    SCOPED_TRACE(depth);
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+      text += "repeat 1 {\n";
+    text += "ticktock;";
+    for (int i = 0; i < depth; ++i)
+      text += "}";
+    Script script;
+    script_read(text, &script);
+    EXPECT_EQ(script.failed, depth > 1000);
+    if (depth == 1000) {
+      MemoryFiles files;
+      EXPECT_EQ(run_script(&files, text).result.outcome, OUTCOME_PASSED);
+      continue;
+    }
+    EXPECT_EQ(script_code_name(script.error.code), std::string("too-deep"));
+    EXPECT_EQ(script.error.line, 1001);
+    EXPECT_EQ(script.error.column, 1);
+    EXPECT_EQ(script.error.message, "loops nest at most 1000 deep");
+  }
+}
+
 TEST(Script, ReadsCommandsAndComments) {
   Script script;
   script_read(
