@@ -44,9 +44,10 @@ constexpr OperatorName OPERATORS[] = {
 };
 
 constexpr int LARGEST_PAD = 100;  // l, w and r of a format
-// Blocks are read, run and freed by recursion: a bound on their nesting
-// keeps any script within the stack.
-constexpr int LARGEST_DEPTH = 1000;
+// Blocks are read, run and freed by recursion, a few kilobytes of stack a
+// level under the sanitizers: a bound on their nesting keeps any script
+// within the stack, a Windows thread's megabyte too.
+constexpr int LARGEST_DEPTH = 100;
 
 struct Reader {
   Lexer lexer;

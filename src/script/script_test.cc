@@ -252,7 +252,7 @@ TEST(Script, ReadErrors) {
 // Loops nest deep enough for any script, and no deeper than the stack
 // that reads, runs and frees them allows.
 TEST(Script, LoopsNestToTheirLimit) {
-  for (int depth : {1000, 1001, 100000}) {
+  for (int depth : {100, 101, 100000}) {
     SCOPED_TRACE(depth);
     std::string text;
     for (int i = 0; i < depth; ++i)
@@ -262,16 +262,16 @@ TEST(Script, LoopsNestToTheirLimit) {
       text += "}";
     Script script;
     script_read(text, &script);
-    EXPECT_EQ(script.failed, depth > 1000);
-    if (depth == 1000) {
+    EXPECT_EQ(script.failed, depth > 100);
+    if (depth == 100) {
       MemoryFiles files;
       EXPECT_EQ(run_script(&files, text).result.outcome, OUTCOME_PASSED);
       continue;
     }
     EXPECT_EQ(script_code_name(script.error.code), std::string("too-deep"));
-    EXPECT_EQ(script.error.line, 1001);
+    EXPECT_EQ(script.error.line, 101);
     EXPECT_EQ(script.error.column, 1);
-    EXPECT_EQ(script.error.message, "loops nest at most 1000 deep");
+    EXPECT_EQ(script.error.message, "loops nest at most 100 deep");
   }
 }
 
