@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -272,6 +273,39 @@ TEST(Script, LoopsNestToTheirLimit) {
     EXPECT_EQ(script.error.line, 101);
     EXPECT_EQ(script.error.column, 1);
     EXPECT_EQ(script.error.message, "loops nest at most 100 deep");
+  }
+}
+
+// A script's name may hold a line feed, which the shown lines escape as
+// they do any control, so that no name can pass for a line of the report.
+TEST(Script, NamesShowLineFeedsEscaped) {
+  const struct {
+    const char* text;
+    ScriptForm form;
+    size_t lines;
+  } CASES[] = {
+      {"ticktock;", SCRIPT_CLASSIC, 1},
+      {"tickrock;", SCRIPT_CLASSIC, 1},
+      {"tickrock;", SCRIPT_GNU, 3},
+      {"output-list A; output;", SCRIPT_CLASSIC, 1},
+      {"compare-to x.cmp; output-list A; output;", SCRIPT_CLASSIC, 4},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.text);
+    MemoryFiles files;
+    files.files = {{"x.cmp", "|A|\n"}};
+    const ScriptFiles callbacks{&files, memory_read, memory_create,
+                                memory_discard};
+    std::string shown;
+    OutputFile out;
+    output_open_memory(&out, &shown);
+    const ScriptOptions options{10, false, c.form};
+    script_run("a\nb.tst", c.text, callbacks, options, &out, &out);
+    output_close(&out);
+    EXPECT_EQ(static_cast<size_t>(std::count(shown.begin(), shown.end(), '\n')),
+              c.lines)
+        << shown;
+    EXPECT_EQ(shown.find("a\nb.tst"), std::string::npos) << shown;
   }
 }
 

@@ -102,7 +102,8 @@ const char* script_code_name(ScriptCode code) {
 std::string script_error_text(const ScriptDiagnostic& d, std::string_view name,
                               std::string_view line_text, ScriptForm form) {
   if (form == SCRIPT_JSON) return json_document(d, name);
-  std::string text(name);
+  // A line feed in the name is shown escaped, as the other controls are.
+  std::string text = escape_controls(name);
   if (d.line > 0)
     append_format(&text, ":%lld:%lld", static_cast<long long>(d.line),
                   static_cast<long long>(d.column));
