@@ -26,6 +26,7 @@ struct Program {
   std::string name;
   std::string source;
   std::vector<int64_t> lines;  // by ROM address; empty for an object file
+  uint64_t loaded_at;          // the clock when it was loaded
 };
 
 struct Run {
@@ -37,6 +38,7 @@ struct Run {
   ScriptResult* result;
   std::unique_ptr<Cpu, CpuFree> cpu;
   Program program;
+  std::vector<Program> earlier;  // loaded before it, for older writers
   OutputFile output;
   std::string output_name;
   const ScriptCommand* output_command = nullptr;
@@ -100,13 +102,27 @@ bool fail_at(Run* run, const ScriptCommand& command, int64_t column,
   return false;
 }
 
-ProgramPlace place_of(const Run* run, uint16_t pc) {
-  ProgramPlace place{pc, run->program.name, 0, {}};
-  const std::vector<int64_t>& lines = run->program.lines;
+ProgramPlace place_in(const Program& program, uint16_t pc) {
+  ProgramPlace place{pc, program.name, 0, {}};
+  const std::vector<int64_t>& lines = program.lines;
   if (pc >= lines.size() || lines[pc] == 0) return place;
   place.line = lines[pc];
-  place.text = trimmed(line_of(run->program.source, place.line));
+  place.text = trimmed(line_of(program.source, place.line));
   return place;
+}
+
+ProgramPlace place_of(const Run* run, uint16_t pc) {
+  return place_in(run->program, pc);
+}
+
+// A word written before the last load was written by the program then in
+// ROM: the last one loaded before that tick (ticks count from 1).
+const Program& program_at(const Run* run, uint64_t tick) {
+  if (tick > run->program.loaded_at) return run->program;
+  for (size_t i = run->earlier.size(); i > 0; --i)
+    if (tick > run->earlier[i - 1].loaded_at) return run->earlier[i - 1];
+  static const Program NONE{};
+  return NONE;
 }
 
 // ---- Loading a program.
@@ -193,7 +209,9 @@ bool read_file(Run* run, const ScriptCommand& command, std::string* bytes) {
 }
 
 bool load(Run* run, const ScriptCommand& command) {
-  run->program = Program{command.text, {}, {}};
+  if (!run->program.name.empty())
+    run->earlier.push_back(std::move(run->program));
+  run->program = Program{command.text, {}, {}, run->cpu->time};
   if (!read_file(run, command, &run->program.source)) return false;
   std::vector<uint16_t> words;
   const bool good = ends_with(command.text, ".hack")
@@ -266,7 +284,7 @@ void find_writer(const Run* run, const ScriptValue& value,
   if (writer->tick != 0) {
     failure->writer = WRITER_PROGRAM;
     failure->writer_tick = writer->tick;
-    failure->writer_place = place_of(run, writer->pc);
+    failure->writer_place = place_in(program_at(run, writer->tick), writer->pc);
     return;
   }
   failure->writer = set_line != 0 ? WRITER_SCRIPT : WRITER_NONE;

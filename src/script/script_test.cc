@@ -392,6 +392,33 @@ TEST(Script, FailureNamesTheWriter) {
             std::string::npos);
 }
 
+// After a second load, a word the first program wrote is explained in
+// the first program's lines.
+TEST(Script, WriterOfAnEarlierProgram) {
+  MemoryFiles files;
+  files.files = {{"p1.asm", "@5\nD=A\n@2\nM=D\n(E)\n@E\n0;JMP\n"},
+                 {"p2.asm", "// other\n@9\nD=A\n@3\nM=D\n(E)\n@E\n0;JMP\n"},
+                 {"lt.cmp", "|RAM[2]|RAM[3]|\n|    6 |    8 |\n"}};
+  const char* script =
+      "load p1.asm, compare-to lt.cmp, output-list RAM[2]%D1.4.1 "
+      "RAM[3]%D1.4.1;\nrepeat 4 { ticktock; }\n"
+      "load p2.asm, set PC 0, repeat 4 { ticktock; } output;\n";
+  const Ran ran = run_script(&files, script);
+  EXPECT_EQ(ran.result.outcome, OUTCOME_FAILED);
+  const ScriptFailure& f = ran.result.failure;
+  EXPECT_EQ(f.column, "RAM[2]");
+  EXPECT_EQ(f.writer_tick, 4u);
+  EXPECT_EQ(f.writer_place.file, "p1.asm");
+  EXPECT_EQ(f.writer_place.line, 4);
+  EXPECT_EQ(f.writer_place.text, "M=D");
+  EXPECT_EQ(f.at.file, "p2.asm");
+  files.files["lt.cmp"] = "|RAM[2]|RAM[3]|\n|    5 |    8 |\n";
+  const ScriptFailure& g = run_script(&files, script).result.failure;
+  EXPECT_EQ(g.writer_tick, 8u);
+  EXPECT_EQ(g.writer_place.file, "p2.asm");
+  EXPECT_EQ(g.writer_place.line, 5);
+}
+
 TEST(Script, Writers) {
   const struct {
     const char* script;
