@@ -254,8 +254,24 @@ bool read_output_list(Reader* r, ScriptCommand* command) {
   return expect_separator(r, last, "output-list");
 }
 
+// Digits that script_number refuses only for their size.
+bool is_too_large(std::string_view text) {
+  const char* digits = "0123456789";
+  if (text.size() >= 2 && text[0] == '%') {
+    digits = text[1] == 'X'   ? "0123456789ABCDEFabcdef"
+             : text[1] == 'B' ? "01"
+                              : digits;
+    text.remove_prefix(2);
+  }
+  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of(digits) == std::string::npos;
+}
+
 bool read_number(Reader* r, const Token& t, int64_t* value) {
   if (script_number(t.text, value)) return true;
+  if (is_too_large(t.text))
+    return fail_at(r, t, SCRIPT_BAD_NUMBER,
+                   quoted(t.text) + " is too large a number");
   return fail_at(r, t, SCRIPT_BAD_NUMBER,
                  quoted(t.text) +
                      " is not a number: decimal, or %X, %B or %D before "
@@ -365,6 +381,10 @@ bool read_repeat(Reader* r, const Token& keyword, ScriptCommand* command) {
         t.kind == TOKEN_WORD &&
         t.text.find_first_not_of("0123456789") == std::string_view::npos &&
         script_number(t.text, &count);
+    if (!digits && t.kind == TOKEN_WORD && is_too_large(t.text) &&
+        t.text[0] != '%' && t.text[0] != '-')
+      return fail_at(r, t, SCRIPT_BAD_COUNT,
+                     "repeat's count " + quoted(t.text) + " is too large");
     if (!digits)
       return fail_at(r, t, SCRIPT_BAD_COUNT,
                      "repeat takes a decimal count, or no count to run for "

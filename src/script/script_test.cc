@@ -309,6 +309,32 @@ TEST(Script, NamesShowLineFeedsEscaped) {
   }
 }
 
+// A number of digits only is refused for its size, and says so.
+TEST(Script, NumbersTooLargeSaySo) {
+  const struct {
+    const char* text;
+    const char* message;
+  } CASES[] = {
+      {"repeat 18446744073709551616 { ticktock; }",
+       "repeat's count \"18446744073709551616\" is too large"},
+      {"set D -99999999999999999999;",
+       "\"-99999999999999999999\" is too large a number"},
+      {"set D %XFFFFFFFFFFFFFFFFF;",
+       "\"%XFFFFFFFFFFFFFFFFF\" is too large a number"},
+      {"while time < 99999999999999999999 { ticktock; }",
+       "\"99999999999999999999\" is too large a number"},
+      {"set D 12a;",
+       "\"12a\" is not a number: decimal, or %X, %B or %D before its digits"},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.text);
+    Script script;
+    script_read(c.text, &script);
+    ASSERT_TRUE(script.failed);
+    EXPECT_EQ(script.error.message, c.message);
+  }
+}
+
 TEST(Script, ReadsCommandsAndComments) {
   Script script;
   script_read(
