@@ -20,7 +20,8 @@ namespace {
 struct FolderFiles {
   std::string folder;  // with its final separator, or empty for "."
   std::string script;
-  std::vector<std::string> read;  // paths, for refusing to write over one
+  std::vector<std::string> read;   // paths, for refusing to write over one
+  std::vector<std::string> later;  // paths its commands load or compare with
   const RunOptions* options;
 };
 
@@ -92,9 +93,10 @@ bool read_file(void* context, const std::string& name, std::string* bytes,
 // The output may be none of the files the run reads or writes besides it.
 const char* clash_of(const FolderFiles* files, const std::string& path) {
   const std::string name = canonical_name(path);
-  for (const std::string& read : files->read)
-    if (canonical_name(read) == name || same_file(read.c_str(), path.c_str()))
-      return "it is a file the script reads";
+  for (const std::vector<std::string>* paths : {&files->read, &files->later})
+    for (const std::string& read : *paths)
+      if (canonical_name(read) == name || same_file(read.c_str(), path.c_str()))
+        return "it is a file the script reads";
   if (canonical_name(files->script) == name ||
       same_file(files->script.c_str(), path.c_str()))
     return "it is the script";
@@ -160,7 +162,14 @@ ScriptResult run_one(const RunOptions& options, const std::string& script,
   std::string reason;
   if (!read_whole(script, &text, &reason))
     return unreadable(script, reason, run.form, err);
-  FolderFiles files{folder_of(script), script, {}, &options};
+  FolderFiles files{folder_of(script), script, {}, {}, &options};
+  // A link may make the output file one that the script reads later.
+  Script commands;
+  script_read(text, &commands);
+  std::vector<std::string> names;
+  script_names_read(commands.commands, &names);
+  for (const std::string& name : names)
+    files.later.push_back(files.folder + name);
   const ScriptFiles callbacks{&files, read_file, create_file, discard_file};
   ScriptResult result =
       script_run(script, text, callbacks, run, standard_output(), err);
