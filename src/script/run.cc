@@ -55,7 +55,6 @@ struct Run {
   std::vector<int64_t> ram_set_line;  // the script's last set of each word
   int64_t a_set_line = 0;
   int64_t d_set_line = 0;
-  uint64_t idle_passes = 0;  // loop passes that ran no ticktock
   bool ended = false;
 };
 
@@ -444,13 +443,17 @@ bool tick(Run* run, uint64_t ticks) {
 bool run_commands(Run* run, const std::vector<ScriptCommand>& commands);
 
 // A pass that runs no ticktock still counts, so that a loop of outputs or
-// sets alone ends too.
-bool run_pass(Run* run, const ScriptCommand& loop) {
+// sets alone ends too. *idle counts this run of the loop's passes since
+// one last ticked: finite loops elsewhere add nothing to it.
+bool run_pass(Run* run, const ScriptCommand& loop, uint64_t* idle) {
   const uint64_t before = run->cpu->time;
   if (!run_commands(run, loop.body)) return false;
-  if (run->cpu->time != before) return true;
-  run->idle_passes += 1;
-  if (run->idle_passes < run->options->max_ticks) return true;
+  if (run->cpu->time != before) {
+    *idle = 0;
+    return true;
+  }
+  *idle += 1;
+  if (*idle < run->options->max_ticks) return true;
   stop(run, std::to_string(run->options->max_ticks) +
                 " passes of the loop at line " + std::to_string(loop.line) +
                 ", which runs no ticktock");
@@ -463,8 +466,9 @@ bool repeat(Run* run, const ScriptCommand& loop) {
     const bool endless = loop.forever || loop.count > most;
     return tick(run, endless ? UINT64_MAX : loop.count * loop.ticks);
   }
+  uint64_t idle = 0;
   for (uint64_t pass = 0; loop.forever || pass < loop.count; ++pass)
-    if (!run_pass(run, loop)) return false;
+    if (!run_pass(run, loop, &idle)) return false;
   return true;
 }
 
@@ -496,8 +500,9 @@ bool holds(const Run* run, const ScriptCommand& loop) {
 }
 
 bool run_while(Run* run, const ScriptCommand& loop) {
+  uint64_t idle = 0;
   while (holds(run, loop))
-    if (!run_pass(run, loop)) return false;
+    if (!run_pass(run, loop, &idle)) return false;
   return true;
 }
 

@@ -552,6 +552,17 @@ TEST(Script, Budgets) {
       {"repeat 4611686018427387904 { ticktock; ticktock; ticktock; "
        "ticktock; ticktock; }",
        5, OUTCOME_STOPPED, 5, "stopped after 5 ticks"},
+      // Passes without a ticktock are counted for each run of a loop, and
+      // only while none ticks: finite loops do not add up to a stop.
+      {"repeat 15 { output; } repeat 15 { output; }", 20, OUTCOME_PASSED, 0,
+       ""},
+      {"repeat 3 { repeat 15 { set A 1; } ticktock; }", 20, OUTCOME_PASSED, 3,
+       ""},
+      {"repeat 30 { ticktock; repeat 3 { set A 1; } }", 50, OUTCOME_PASSED, 30,
+       ""},
+      {"repeat { repeat 15 { output; } }", 20, OUTCOME_STOPPED, 0,
+       "stopped after 20 passes of the loop at line 2, which runs no "
+       "ticktock"},
   };
   for (const auto& c : CASES) {
     SCOPED_TRACE(c.script);
