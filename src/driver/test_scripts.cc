@@ -154,14 +154,19 @@ ScriptResult unreadable(const std::string& name, const std::string& reason,
   return result;
 }
 
+// A script's bytes, read once: a pipe holds them only for one reading.
+struct ScriptText {
+  bool read;
+  std::string text;
+  std::string reason;  // why it could not be read
+};
+
 ScriptResult run_one(const RunOptions& options, const std::string& script,
-                     OutputFile* err) {
+                     const ScriptText& source, OutputFile* err) {
   ScriptOptions run{options.max_ticks, options.quiet,
                     form_of(options.diagnostics)};
-  std::string text;
-  std::string reason;
-  if (!read_whole(script, &text, &reason))
-    return unreadable(script, reason, run.form, err);
+  if (!source.read) return unreadable(script, source.reason, run.form, err);
+  const std::string& text = source.text;
   FolderFiles files{folder_of(script), script, {}, {}, &options};
   // A link may make the output file one that the script reads later.
   Script commands;
@@ -209,14 +214,13 @@ int status_of(const std::vector<ScriptResult>& results) {
 
 // A document is opened before the scripts run, and so would empty a file
 // that one of them reads before it is read.
-void refuse_documents_scripts_read(const RunOptions& options) {
+void refuse_documents_scripts_read(const RunOptions& options,
+                                   const std::vector<ScriptText>& texts) {
   for (int i = 0; i < options.script_count; ++i) {
     const std::string script = options.scripts[i];
-    std::string text;
-    std::string reason;
     Script read;
-    if (!read_whole(script, &text, &reason)) continue;
-    script_read(text, &read);
+    if (!texts[i].read) continue;
+    script_read(texts[i].text, &read);
     std::vector<std::string> names;
     script_names_read(read.commands, &names);
     for (const std::string& name : names)
@@ -238,7 +242,11 @@ void refuse_documents_scripts_read(const RunOptions& options) {
 int run_test_scripts(const RunOptions& options) {
   messages_begin(options.diagnostics, options.scripts[0], 1);
   refuse_test_files_that_clash(options);
-  refuse_documents_scripts_read(options);
+  std::vector<ScriptText> texts(static_cast<size_t>(options.script_count));
+  for (int i = 0; i < options.script_count; ++i)
+    texts[i].read =
+        read_whole(options.scripts[i], &texts[i].text, &texts[i].reason);
+  refuse_documents_scripts_read(options, texts);
   OutputFile results_file;
   OutputFile junit_file;
   open_document(&results_file, options.results, "results");
@@ -250,7 +258,7 @@ int run_test_scripts(const RunOptions& options) {
   output_open_stream(&err, stderr);
   std::vector<ScriptResult> results;
   for (int i = 0; i < options.script_count; ++i)
-    results.push_back(run_one(options, options.scripts[i], &err));
+    results.push_back(run_one(options, options.scripts[i], texts[i], &err));
   output_put(standard_output(), script_summary(results));
   if (options.results != nullptr) script_write_results(&results_file, results);
   if (options.junit != nullptr) script_write_junit(&junit_file, results);
