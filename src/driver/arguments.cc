@@ -143,10 +143,19 @@ const char* read_test(const char*, RunOptions* options) {
   return nullptr;
 }
 
+// A count of the 64-bit clock, read as such: a long is 32 bits on
+// Windows.
 const char* read_max_ticks(const char* value, RunOptions* options) {
-  long count = 0;
-  if (!read_count(value, &count) || count < 1)
+  static_assert(ULLONG_MAX == 18446744073709551615ULL, "the limit's message");
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long count =
+      *value >= '0' && *value <= '9' ? std::strtoull(value, &end, 10) : 0;
+  if (end == nullptr || *end != '\0' || (count == 0 && errno == 0))
     return "option '--max-ticks' needs a number from 1";
+  if (errno == ERANGE)
+    return "option '--max-ticks': the value is too large (the largest is "
+           "18446744073709551615)";
   options->max_ticks = static_cast<uint64_t>(count);
   return nullptr;
 }

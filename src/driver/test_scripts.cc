@@ -20,7 +20,8 @@ namespace {
 struct FolderFiles {
   std::string folder;  // with its final separator, or empty for "."
   std::string script;
-  std::vector<std::string> read;  // paths, for refusing to write over one
+  std::vector<std::string> read;   // paths, for refusing to write over one
+  std::vector<std::string> later;  // paths its commands load or compare with
   const RunOptions* options;
 };
 
@@ -76,6 +77,14 @@ bool read_file(void* context, const std::string& name, std::string* bytes,
                std::string* reason) {
   FolderFiles* files = static_cast<FolderFiles*>(context);
   const std::string path = path_in(files, name);
+  // Through a link the output file may be read under another name: it
+  // holds what this run wrote, not what the script means to read.
+  if (!output_path.empty() &&
+      (canonical_name(path) == canonical_name(output_path) ||
+       same_file(path.c_str(), output_path.c_str()))) {
+    *reason = "it is the script's output file";
+    return false;
+  }
   if (!read_whole(path, bytes, reason)) return false;
   files->read.push_back(path);
   return true;
@@ -84,9 +93,10 @@ bool read_file(void* context, const std::string& name, std::string* bytes,
 // The output may be none of the files the run reads or writes besides it.
 const char* clash_of(const FolderFiles* files, const std::string& path) {
   const std::string name = canonical_name(path);
-  for (const std::string& read : files->read)
-    if (canonical_name(read) == name || same_file(read.c_str(), path.c_str()))
-      return "it is a file the script reads";
+  for (const std::vector<std::string>* paths : {&files->read, &files->later})
+    for (const std::string& read : *paths)
+      if (canonical_name(read) == name || same_file(read.c_str(), path.c_str()))
+        return "it is a file the script reads";
   if (canonical_name(files->script) == name ||
       same_file(files->script.c_str(), path.c_str()))
     return "it is the script";
@@ -144,15 +154,27 @@ ScriptResult unreadable(const std::string& name, const std::string& reason,
   return result;
 }
 
+// A script's bytes, read once: a pipe holds them only for one reading.
+struct ScriptText {
+  bool read;
+  std::string text;
+  std::string reason;  // why it could not be read
+};
+
 ScriptResult run_one(const RunOptions& options, const std::string& script,
-                     OutputFile* err) {
+                     const ScriptText& source, OutputFile* err) {
   ScriptOptions run{options.max_ticks, options.quiet,
                     form_of(options.diagnostics)};
-  std::string text;
-  std::string reason;
-  if (!read_whole(script, &text, &reason))
-    return unreadable(script, reason, run.form, err);
-  FolderFiles files{folder_of(script), script, {}, &options};
+  if (!source.read) return unreadable(script, source.reason, run.form, err);
+  const std::string& text = source.text;
+  FolderFiles files{folder_of(script), script, {}, {}, &options};
+  // A link may make the output file one that the script reads later.
+  Script commands;
+  script_read(text, &commands);
+  std::vector<std::string> names;
+  script_names_read(commands.commands, &names);
+  for (const std::string& name : names)
+    files.later.push_back(files.folder + name);
   const ScriptFiles callbacks{&files, read_file, create_file, discard_file};
   ScriptResult result =
       script_run(script, text, callbacks, run, standard_output(), err);
@@ -190,11 +212,41 @@ int status_of(const std::vector<ScriptResult>& results) {
   return status;
 }
 
+// A document is opened before the scripts run, and so would empty a file
+// that one of them reads before it is read.
+void refuse_documents_scripts_read(const RunOptions& options,
+                                   const std::vector<ScriptText>& texts) {
+  for (int i = 0; i < options.script_count; ++i) {
+    const std::string script = options.scripts[i];
+    Script read;
+    if (!texts[i].read) continue;
+    script_read(texts[i].text, &read);
+    std::vector<std::string> names;
+    script_names_read(read.commands, &names);
+    for (const std::string& name : names)
+      for (const char* document : {options.results, options.junit}) {
+        const std::string path = folder_of(script) + name;
+        if (document == nullptr ||
+            (canonical_name(document) != canonical_name(path) &&
+             !same_file(document, path.c_str())))
+          continue;
+        run_fail("Could not open %s file \"%s\": it is a file %s reads",
+                 document == options.results ? "results" : "JUnit", document,
+                 script.c_str());
+      }
+  }
+}
+
 }  // namespace
 
 int run_test_scripts(const RunOptions& options) {
   messages_begin(options.diagnostics, options.scripts[0], 1);
   refuse_test_files_that_clash(options);
+  std::vector<ScriptText> texts(static_cast<size_t>(options.script_count));
+  for (int i = 0; i < options.script_count; ++i)
+    texts[i].read =
+        read_whole(options.scripts[i], &texts[i].text, &texts[i].reason);
+  refuse_documents_scripts_read(options, texts);
   OutputFile results_file;
   OutputFile junit_file;
   open_document(&results_file, options.results, "results");
@@ -206,7 +258,7 @@ int run_test_scripts(const RunOptions& options) {
   output_open_stream(&err, stderr);
   std::vector<ScriptResult> results;
   for (int i = 0; i < options.script_count; ++i)
-    results.push_back(run_one(options, options.scripts[i], &err));
+    results.push_back(run_one(options, options.scripts[i], texts[i], &err));
   output_put(standard_output(), script_summary(results));
   if (options.results != nullptr) script_write_results(&results_file, results);
   if (options.junit != nullptr) script_write_junit(&junit_file, results);

@@ -44,11 +44,16 @@ constexpr OperatorName OPERATORS[] = {
 };
 
 constexpr int LARGEST_PAD = 100;  // l, w and r of a format
+// Blocks are read, run and freed by recursion, a few kilobytes of stack a
+// level under the sanitizers: a bound on their nesting keeps any script
+// within the stack, a Windows thread's megabyte too.
+constexpr int LARGEST_DEPTH = 100;
 
 struct Reader {
   Lexer lexer;
   Token token;  // the next token, not yet taken
   Script* script;
+  int depth;  // of the blocks being read
 };
 
 bool fail(Reader* r, ScriptCode code, int64_t line, int64_t column,
@@ -249,8 +254,24 @@ bool read_output_list(Reader* r, ScriptCommand* command) {
   return expect_separator(r, last, "output-list");
 }
 
+// Digits that script_number refuses only for their size.
+bool is_too_large(std::string_view text) {
+  const char* digits = "0123456789";
+  if (text.size() >= 2 && text[0] == '%') {
+    digits = text[1] == 'X'   ? "0123456789ABCDEFabcdef"
+             : text[1] == 'B' ? "01"
+                              : digits;
+    text.remove_prefix(2);
+  }
+  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of(digits) == std::string::npos;
+}
+
 bool read_number(Reader* r, const Token& t, int64_t* value) {
   if (script_number(t.text, value)) return true;
+  if (is_too_large(t.text))
+    return fail_at(r, t, SCRIPT_BAD_NUMBER,
+                   quoted(t.text) + " is too large a number");
   return fail_at(r, t, SCRIPT_BAD_NUMBER,
                  quoted(t.text) +
                      " is not a number: decimal, or %X, %B or %D before "
@@ -335,8 +356,15 @@ bool read_block(Reader* r, const Token& keyword, ScriptCommand* command) {
     return fail_at(
         r, r->token, SCRIPT_EXPECTED_BLOCK,
         "expected '{' to begin the commands of " + std::string(keyword.text));
+  if (r->depth >= LARGEST_DEPTH)
+    return fail_at(
+        r, keyword, SCRIPT_TOO_DEEP,
+        "loops nest at most " + std::to_string(LARGEST_DEPTH) + " deep");
   if (!advance(r)) return false;
-  if (!read_commands(r, &command->body, &keyword)) return false;
+  r->depth += 1;
+  const bool read = read_commands(r, &command->body, &keyword);
+  r->depth -= 1;
+  if (!read) return false;
   command->ticks = 0;
   for (const ScriptCommand& c : command->body)
     if (c.kind == COMMAND_TICKTOCK) command->ticks += 1;
@@ -353,6 +381,10 @@ bool read_repeat(Reader* r, const Token& keyword, ScriptCommand* command) {
         t.kind == TOKEN_WORD &&
         t.text.find_first_not_of("0123456789") == std::string_view::npos &&
         script_number(t.text, &count);
+    if (!digits && t.kind == TOKEN_WORD && is_too_large(t.text) &&
+        t.text[0] != '%' && t.text[0] != '-')
+      return fail_at(r, t, SCRIPT_BAD_COUNT,
+                     "repeat's count " + quoted(t.text) + " is too large");
     if (!digits)
       return fail_at(r, t, SCRIPT_BAD_COUNT,
                      "repeat takes a decimal count, or no count to run for "

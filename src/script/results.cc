@@ -44,7 +44,8 @@ std::string writer_text(const ScriptFailure& f, const std::string& script) {
 // The rows as quoted text, and what differs in them.
 std::string failure_text(const ScriptResult& r) {
   const ScriptFailure& f = r.failure;
-  std::string text = r.name + ": failed at line " + std::to_string(f.line) +
+  const std::string name = escape_controls(r.name);
+  std::string text = name + ": failed at line " + std::to_string(f.line) +
                      " of " + f.compare_file + "\n";
   if (f.missing_expected)
     text += "  expected: nothing, as " + f.compare_file + " has " +
@@ -58,7 +59,7 @@ std::string failure_text(const ScriptResult& r) {
   if (!f.column.empty())
     text += "  " + f.column + ": expected \"" + f.expected_cell +
             "\", written \"" + f.written_cell + "\"\n";
-  const std::string writer = writer_text(f, r.name);
+  const std::string writer = writer_text(f, name);
   if (!writer.empty()) text += "  " + writer + "\n";
   text += "  at tick " + std::to_string(f.tick) + ", the machine at " +
           place_text(f.at) + "\n";
@@ -162,11 +163,24 @@ int64_t count_of(const std::vector<ScriptResult>& results,
   return count;
 }
 
-// Text in XML: the five marked characters escaped, bytes XML 1.0 cannot
-// hold at all as '?', and the rest valid UTF-8.
+// U+FFFE and U+FFFF, valid UTF-8 that XML 1.0 holds nowhere.
+bool is_xml_nonchar(std::string_view text, size_t at) {
+  return text.size() - at >= 3 && text.substr(at, 2) == "\xEF\xBF" &&
+         (text[at + 2] == '\xBE' || text[at + 2] == '\xBF');
+}
+
+// Text in XML: the five marked characters escaped, characters XML 1.0
+// cannot hold at all as '?', and the rest valid UTF-8.
 std::string xml_text(std::string_view text) {
   std::string out;
-  for (char c : valid_utf8(text)) {
+  const std::string valid = valid_utf8(text);
+  for (size_t i = 0; i < valid.size(); ++i) {
+    const char c = valid[i];
+    if (is_xml_nonchar(valid, i)) {
+      out += '?';
+      i += 2;
+      continue;
+    }
     switch (c) {
     case '&':
       out += "&amp;";
@@ -221,12 +235,15 @@ void put_testcase(OutputFile* out, const ScriptResult& r) {
 
 }  // namespace
 
+// The shown lines escape a line feed of the name as any control, so that
+// a name cannot make a line of its own.
 void script_report(ScriptResult* result, bool quiet) {
+  const std::string name = escape_controls(result->name);
   switch (result->outcome) {
   case OUTCOME_PASSED:
     if (!quiet)
       result->report =
-          result->name + ": passed (" +
+          name + ": passed (" +
           counted(result->lines_compared, "line compared", "lines compared") +
           ", " + counted(static_cast<int64_t>(result->ticks), "tick", "ticks") +
           ")\n";
@@ -235,7 +252,7 @@ void script_report(ScriptResult* result, bool quiet) {
     result->report = failure_text(*result);
     break;
   case OUTCOME_STOPPED:
-    result->report = result->name + ": " + result->message + "\n";
+    result->report = name + ": " + result->message + "\n";
     break;
   default:
     break;

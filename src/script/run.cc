@@ -26,6 +26,7 @@ struct Program {
   std::string name;
   std::string source;
   std::vector<int64_t> lines;  // by ROM address; empty for an object file
+  uint64_t loaded_at;          // the clock when it was loaded
 };
 
 struct Run {
@@ -37,10 +38,12 @@ struct Run {
   ScriptResult* result;
   std::unique_ptr<Cpu, CpuFree> cpu;
   Program program;
+  std::vector<Program> earlier;  // loaded before it, for older writers
   OutputFile output;
   std::string output_name;
   const ScriptCommand* output_command = nullptr;
   std::vector<std::string> read_names;
+  std::vector<std::string> names_to_read;  // by any load or compare-to
   std::vector<OutputColumn> columns;
   size_t row_size = 0;  // the bytes of a row of the columns
   bool comparing = false;
@@ -52,7 +55,6 @@ struct Run {
   std::vector<int64_t> ram_set_line;  // the script's last set of each word
   int64_t a_set_line = 0;
   int64_t d_set_line = 0;
-  uint64_t idle_passes = 0;  // loop passes that ran no ticktock
   bool ended = false;
 };
 
@@ -99,13 +101,27 @@ bool fail_at(Run* run, const ScriptCommand& command, int64_t column,
   return false;
 }
 
-ProgramPlace place_of(const Run* run, uint16_t pc) {
-  ProgramPlace place{pc, run->program.name, 0, {}};
-  const std::vector<int64_t>& lines = run->program.lines;
+ProgramPlace place_in(const Program& program, uint16_t pc) {
+  ProgramPlace place{pc, program.name, 0, {}};
+  const std::vector<int64_t>& lines = program.lines;
   if (pc >= lines.size() || lines[pc] == 0) return place;
   place.line = lines[pc];
-  place.text = trimmed(line_of(run->program.source, place.line));
+  place.text = trimmed(line_of(program.source, place.line));
   return place;
+}
+
+ProgramPlace place_of(const Run* run, uint16_t pc) {
+  return place_in(run->program, pc);
+}
+
+// A word written before the last load was written by the program then in
+// ROM: the last one loaded before that tick (ticks count from 1).
+const Program& program_at(const Run* run, uint64_t tick) {
+  if (tick > run->program.loaded_at) return run->program;
+  for (size_t i = run->earlier.size(); i > 0; --i)
+    if (tick > run->earlier[i - 1].loaded_at) return run->earlier[i - 1];
+  static const Program NONE{};
+  return NONE;
 }
 
 // ---- Loading a program.
@@ -192,7 +208,9 @@ bool read_file(Run* run, const ScriptCommand& command, std::string* bytes) {
 }
 
 bool load(Run* run, const ScriptCommand& command) {
-  run->program = Program{command.text, {}, {}};
+  if (!run->program.name.empty())
+    run->earlier.push_back(std::move(run->program));
+  run->program = Program{command.text, {}, {}, run->cpu->time};
   if (!read_file(run, command, &run->program.source)) return false;
   std::vector<uint16_t> words;
   const bool good = ends_with(command.text, ".hack")
@@ -225,8 +243,11 @@ bool close_output(Run* run) {
 
 bool open_output(Run* run, const ScriptCommand& command) {
   if (!close_output(run)) return false;
+  // A file the script reads later would be emptied before it is read.
   const std::vector<std::string>& read = run->read_names;
+  const std::vector<std::string>& later = run->names_to_read;
   if (std::find(read.begin(), read.end(), command.text) != read.end() ||
+      std::find(later.begin(), later.end(), command.text) != later.end() ||
       command.text == run->result->name)
     return fail_at(
         run, command, command.argument_column, SCRIPT_SAME_FILE,
@@ -262,7 +283,7 @@ void find_writer(const Run* run, const ScriptValue& value,
   if (writer->tick != 0) {
     failure->writer = WRITER_PROGRAM;
     failure->writer_tick = writer->tick;
-    failure->writer_place = place_of(run, writer->pc);
+    failure->writer_place = place_in(program_at(run, writer->tick), writer->pc);
     return;
   }
   failure->writer = set_line != 0 ? WRITER_SCRIPT : WRITER_NONE;
@@ -422,13 +443,17 @@ bool tick(Run* run, uint64_t ticks) {
 bool run_commands(Run* run, const std::vector<ScriptCommand>& commands);
 
 // A pass that runs no ticktock still counts, so that a loop of outputs or
-// sets alone ends too.
-bool run_pass(Run* run, const ScriptCommand& loop) {
+// sets alone ends too. *idle counts this run of the loop's passes since
+// one last ticked: finite loops elsewhere add nothing to it.
+bool run_pass(Run* run, const ScriptCommand& loop, uint64_t* idle) {
   const uint64_t before = run->cpu->time;
   if (!run_commands(run, loop.body)) return false;
-  if (run->cpu->time != before) return true;
-  run->idle_passes += 1;
-  if (run->idle_passes < run->options->max_ticks) return true;
+  if (run->cpu->time != before) {
+    *idle = 0;
+    return true;
+  }
+  *idle += 1;
+  if (*idle < run->options->max_ticks) return true;
   stop(run, std::to_string(run->options->max_ticks) +
                 " passes of the loop at line " + std::to_string(loop.line) +
                 ", which runs no ticktock");
@@ -441,8 +466,9 @@ bool repeat(Run* run, const ScriptCommand& loop) {
     const bool endless = loop.forever || loop.count > most;
     return tick(run, endless ? UINT64_MAX : loop.count * loop.ticks);
   }
+  uint64_t idle = 0;
   for (uint64_t pass = 0; loop.forever || pass < loop.count; ++pass)
-    if (!run_pass(run, loop)) return false;
+    if (!run_pass(run, loop, &idle)) return false;
   return true;
 }
 
@@ -474,8 +500,9 @@ bool holds(const Run* run, const ScriptCommand& loop) {
 }
 
 bool run_while(Run* run, const ScriptCommand& loop) {
+  uint64_t idle = 0;
   while (holds(run, loop))
-    if (!run_pass(run, loop)) return false;
+    if (!run_pass(run, loop, &idle)) return false;
   return true;
 }
 
@@ -537,6 +564,15 @@ void finish(Run* run) {
 
 }  // namespace
 
+void script_names_read(const std::vector<ScriptCommand>& commands,
+                       std::vector<std::string>* names) {
+  for (const ScriptCommand& c : commands) {
+    if (c.kind == COMMAND_LOAD || c.kind == COMMAND_COMPARE_TO)
+      names->push_back(c.text);
+    script_names_read(c.body, names);
+  }
+}
+
 ScriptResult script_run(const std::string& name, std::string_view text,
                         const ScriptFiles& files, const ScriptOptions& options,
                         OutputFile* out, OutputFile* err) {
@@ -559,6 +595,7 @@ ScriptResult script_run(const std::string& name, std::string_view text,
   if (run.cpu == nullptr) out_of_memory();
   run.ram_set_line.assign(CPU_RAM_WORDS, 0);
   run.compare_ahead = has_compare(script.commands);
+  script_names_read(script.commands, &run.names_to_read);
   run_commands(&run, script.commands);
   finish(&run);
   script_report(&result, options.quiet);

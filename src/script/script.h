@@ -40,6 +40,7 @@ enum ScriptCode : uint8_t {
   SCRIPT_UNCLOSED_BLOCK,
   SCRIPT_UNMATCHED_CLOSE,
   SCRIPT_EXPECTED_TEXT,
+  SCRIPT_TOO_DEEP,  // loops nested past the reader's depth
   // While the script runs.
   SCRIPT_CANNOT_READ,   // a file to load or compare with
   SCRIPT_CANNOT_WRITE,  // the output file
@@ -134,6 +135,11 @@ struct Script {
 
 // Reads text into commands.
 void script_read(std::string_view text, Script* script);
+
+// Appends the names of the files the commands load or compare with, in
+// every block, as the script spells them.
+void script_names_read(const std::vector<ScriptCommand>& commands,
+                       std::vector<std::string>* names);
 
 // The command a misspelt word may have meant: the first one or two edits
 // away; empty when none is, and for a word of one byte.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -249,6 +250,91 @@ TEST(Script, ReadErrors) {
   }
 }
 
+// Loops nest deep enough for any script, and no deeper than the stack
+// that reads, runs and frees them allows.
+TEST(Script, LoopsNestToTheirLimit) {
+  for (int depth : {100, 101, 100000}) {
+    SCOPED_TRACE(depth);
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+      text += "repeat 1 {\n";
+    text += "ticktock;";
+    for (int i = 0; i < depth; ++i)
+      text += "}";
+    Script script;
+    script_read(text, &script);
+    EXPECT_EQ(script.failed, depth > 100);
+    if (depth == 100) {
+      MemoryFiles files;
+      EXPECT_EQ(run_script(&files, text).result.outcome, OUTCOME_PASSED);
+      continue;
+    }
+    EXPECT_EQ(script_code_name(script.error.code), std::string("too-deep"));
+    EXPECT_EQ(script.error.line, 101);
+    EXPECT_EQ(script.error.column, 1);
+    EXPECT_EQ(script.error.message, "loops nest at most 100 deep");
+  }
+}
+
+// A script's name may hold a line feed, which the shown lines escape as
+// they do any control, so that no name can pass for a line of the report.
+TEST(Script, NamesShowLineFeedsEscaped) {
+  const struct {
+    const char* text;
+    ScriptForm form;
+    size_t lines;
+  } CASES[] = {
+      {"ticktock;", SCRIPT_CLASSIC, 1},
+      {"tickrock;", SCRIPT_CLASSIC, 1},
+      {"tickrock;", SCRIPT_GNU, 3},
+      {"output-list A; output;", SCRIPT_CLASSIC, 1},
+      {"compare-to x.cmp; output-list A; output;", SCRIPT_CLASSIC, 4},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.text);
+    MemoryFiles files;
+    files.files = {{"x.cmp", "|A|\n"}};
+    const ScriptFiles callbacks{&files, memory_read, memory_create,
+                                memory_discard};
+    std::string shown;
+    OutputFile out;
+    output_open_memory(&out, &shown);
+    const ScriptOptions options{10, false, c.form};
+    script_run("a\nb.tst", c.text, callbacks, options, &out, &out);
+    output_close(&out);
+    EXPECT_EQ(static_cast<size_t>(std::count(shown.begin(), shown.end(), '\n')),
+              c.lines)
+        << shown;
+    EXPECT_EQ(shown.find("a\nb.tst"), std::string::npos) << shown;
+  }
+}
+
+// A number of digits only is refused for its size, and says so.
+TEST(Script, NumbersTooLargeSaySo) {
+  const struct {
+    const char* text;
+    const char* message;
+  } CASES[] = {
+      {"repeat 18446744073709551616 { ticktock; }",
+       "repeat's count \"18446744073709551616\" is too large"},
+      {"set D -99999999999999999999;",
+       "\"-99999999999999999999\" is too large a number"},
+      {"set D %XFFFFFFFFFFFFFFFFF;",
+       "\"%XFFFFFFFFFFFFFFFFF\" is too large a number"},
+      {"while time < 99999999999999999999 { ticktock; }",
+       "\"99999999999999999999\" is too large a number"},
+      {"set D 12a;",
+       "\"12a\" is not a number: decimal, or %X, %B or %D before its digits"},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.text);
+    Script script;
+    script_read(c.text, &script);
+    ASSERT_TRUE(script.failed);
+    EXPECT_EQ(script.error.message, c.message);
+  }
+}
+
 TEST(Script, ReadsCommandsAndComments) {
   Script script;
   script_read(
@@ -330,6 +416,33 @@ TEST(Script, FailureNamesTheWriter) {
             std::string::npos);
   EXPECT_NE(ran.out.find("by ROM 9, line 11 of m.asm: M=M+D"),
             std::string::npos);
+}
+
+// After a second load, a word the first program wrote is explained in
+// the first program's lines.
+TEST(Script, WriterOfAnEarlierProgram) {
+  MemoryFiles files;
+  files.files = {{"p1.asm", "@5\nD=A\n@2\nM=D\n(E)\n@E\n0;JMP\n"},
+                 {"p2.asm", "// other\n@9\nD=A\n@3\nM=D\n(E)\n@E\n0;JMP\n"},
+                 {"lt.cmp", "|RAM[2]|RAM[3]|\n|    6 |    8 |\n"}};
+  const char* script =
+      "load p1.asm, compare-to lt.cmp, output-list RAM[2]%D1.4.1 "
+      "RAM[3]%D1.4.1;\nrepeat 4 { ticktock; }\n"
+      "load p2.asm, set PC 0, repeat 4 { ticktock; } output;\n";
+  const Ran ran = run_script(&files, script);
+  EXPECT_EQ(ran.result.outcome, OUTCOME_FAILED);
+  const ScriptFailure& f = ran.result.failure;
+  EXPECT_EQ(f.column, "RAM[2]");
+  EXPECT_EQ(f.writer_tick, 4u);
+  EXPECT_EQ(f.writer_place.file, "p1.asm");
+  EXPECT_EQ(f.writer_place.line, 4);
+  EXPECT_EQ(f.writer_place.text, "M=D");
+  EXPECT_EQ(f.at.file, "p2.asm");
+  files.files["lt.cmp"] = "|RAM[2]|RAM[3]|\n|    5 |    8 |\n";
+  const ScriptFailure& g = run_script(&files, script).result.failure;
+  EXPECT_EQ(g.writer_tick, 8u);
+  EXPECT_EQ(g.writer_place.file, "p2.asm");
+  EXPECT_EQ(g.writer_place.line, 5);
 }
 
 TEST(Script, Writers) {
@@ -439,6 +552,17 @@ TEST(Script, Budgets) {
       {"repeat 4611686018427387904 { ticktock; ticktock; ticktock; "
        "ticktock; ticktock; }",
        5, OUTCOME_STOPPED, 5, "stopped after 5 ticks"},
+      // Passes without a ticktock are counted for each run of a loop, and
+      // only while none ticks: finite loops do not add up to a stop.
+      {"repeat 15 { output; } repeat 15 { output; }", 20, OUTCOME_PASSED, 0,
+       ""},
+      {"repeat 3 { repeat 15 { set A 1; } ticktock; }", 20, OUTCOME_PASSED, 3,
+       ""},
+      {"repeat 30 { ticktock; repeat 3 { set A 1; } }", 50, OUTCOME_PASSED, 30,
+       ""},
+      {"repeat { repeat 15 { output; } }", 20, OUTCOME_STOPPED, 0,
+       "stopped after 20 passes of the loop at line 2, which runs no "
+       "ticktock"},
   };
   for (const auto& c : CASES) {
     SCOPED_TRACE(c.script);
@@ -517,6 +641,11 @@ TEST(Script, RunErrors) {
       {"output;", "t.tst:1:1: error: output comes before any output-list\n"},
       {"compare-to x.cmp; output-file x.cmp;",
        "t.tst:1:31: error: cannot write \"x.cmp\": the script reads it\n"},
+      // Opening it would empty the file before the script reads it.
+      {"output-file x.cmp; compare-to x.cmp;",
+       "t.tst:1:13: error: cannot write \"x.cmp\": the script reads it\n"},
+      {"repeat 2 { output-file bad.asm; }\nload bad.asm;",
+       "t.tst:1:24: error: cannot write \"bad.asm\": the script reads it\n"},
       {"load big.hack;",
        "t.tst:1:6: error: \"big.hack\" has 32769 words and the ROM holds "
        "32768\n"},
@@ -571,6 +700,59 @@ TEST(Script, Summary) {
   results[3].outcome = OUTCOME_ERROR;
   EXPECT_EQ(script_summary(results),
             "2 passed, 1 failed, 1 stopped, 1 error\n");
+}
+
+// XML 1.0 holds no C0 control but tab and the line ends, and neither
+// U+FFFE nor U+FFFF, though both are valid UTF-8: each such character of a
+// name or a row becomes '?', and bytes that are no UTF-8 become U+FFFD.
+TEST(Script, JunitHoldsOnlyXmlCharacters) {
+  const struct {
+    const char* text;
+    const char* shown;
+  } CASES[] = {
+      {"a\x01"
+       "b",
+       "a?b"},
+      {"a\xEF\xBF\xBE"
+       "b",
+       "a?b"},
+      {"a\xEF\xBF\xBF"
+       "b",
+       "a?b"},
+      {"a\xEF\xBF\xBD"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a\xEF\xBF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a\xEF\xB7\x90"
+       "b",
+       "a\xEF\xB7\x90"
+       "b"},
+      {"a\xF4\x8F\xBF\xBF"
+       "b",
+       "a\xF4\x8F\xBF\xBF"
+       "b"},
+      {"a&<>\"'b", "a&amp;&lt;&gt;&quot;&apos;b"},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.text);
+    std::vector<ScriptResult> results(1);
+    results[0].name = c.text;
+    results[0].outcome = OUTCOME_ERROR;
+    results[0].message = c.text;
+    std::string xml;
+    OutputFile out;
+    output_open_memory(&out, &xml);
+    script_write_junit(&out, results);
+    output_close(&out);
+    const std::string shown = c.shown;
+    EXPECT_NE(xml.find("<testcase name=\"" + shown + "\""), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find(">" + shown + "</error>"), std::string::npos) << xml;
+  }
 }
 
 }  // namespace

@@ -12,15 +12,34 @@
 namespace {
 
 constexpr const char* CODE_NAMES[] = {
-    "unexpected-character", "unclosed-comment",    "unclosed-text",
-    "expected-command",     "unknown-command",     "tick-or-tock",
-    "missing-separator",    "expected-file-name",  "bad-program-name",
-    "unknown-variable",     "bad-address",         "cannot-set",
-    "bad-number",           "bad-format",          "bad-count",
-    "expected-operator",    "expected-block",      "unclosed-block",
-    "unmatched-close",      "expected-text",       "cannot-read",
-    "cannot-write",         "bad-object",          "program-too-large",
-    "program-error",        "output-without-list", "same-file",
+    "unexpected-character",
+    "unclosed-comment",
+    "unclosed-text",
+    "expected-command",
+    "unknown-command",
+    "tick-or-tock",
+    "missing-separator",
+    "expected-file-name",
+    "bad-program-name",
+    "unknown-variable",
+    "bad-address",
+    "cannot-set",
+    "bad-number",
+    "bad-format",
+    "bad-count",
+    "expected-operator",
+    "expected-block",
+    "unclosed-block",
+    "unmatched-close",
+    "expected-text",
+    "too-deep",
+    "cannot-read",
+    "cannot-write",
+    "bad-object",
+    "program-too-large",
+    "program-error",
+    "output-without-list",
+    "same-file",
 };
 static_assert(std::size(CODE_NAMES) == SCRIPT_CODE_COUNT,
               "a name for every code");
@@ -74,7 +93,8 @@ const char* script_code_name(ScriptCode code) {
 std::string script_error_text(const ScriptDiagnostic& d, std::string_view name,
                               std::string_view line_text, ScriptForm form) {
   if (form == SCRIPT_JSON) return json_document(d, name);
-  std::string text(name);
+  // A line feed in the name is shown escaped, as the other controls are.
+  std::string text = escape_controls(name);
   if (d.line > 0)
     append_format(&text, ":%lld:%lld", static_cast<long long>(d.line),
                   static_cast<long long>(d.column));
