@@ -4,6 +4,7 @@
 //
 //   node build.mjs BUILD_FOLDER   (the folder that holds tolvar.mjs)
 import * as esbuild from "esbuild";
+import crypto from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -32,9 +33,14 @@ const worker = await bundle("worker.js", {
 const script = await bundle("page.js", { define: { WORKER_SOURCE: JSON.stringify(worker) } });
 const style = (await esbuild.transform(fs.readFileSync(path.join(here, "page.css"), "utf8"),
   { loader: "css", minify: true })).code;
+// The policy allows the one inline script by the hash of its text, so that
+// no other script can run in the page.
+const inline = forScriptElement(script);
+const hash = crypto.createHash("sha256").update(inline, "utf8").digest("base64");
 const html = fs.readFileSync(path.join(here, "page.html"), "utf8")
+  .replace("/*SCRIPT-HASH*/", () => `'sha256-${hash}'`)
   .replace("/*STYLE*/", () => style.trim())
-  .replace("/*SCRIPT*/", () => forScriptElement(script));
+  .replace("/*SCRIPT*/", () => inline);
 const out = path.join(build, "tolvar.html");
 fs.writeFileSync(out, html);
 console.log(`page: ${out} (${Math.round(Buffer.byteLength(html) / 1024)} KiB)`);

@@ -1,11 +1,17 @@
 // The assembler, off the page's thread: each message is a source and its
-// options, each reply the run's result with the number it was asked with.
+// options, each reply the run's result with the number it was asked with,
+// or what went wrong. A run that fails leaves the module unusable, so the
+// page starts another worker after one.
 import createTolvar from "tolvar.mjs";
-import { pageReply } from "./reply.js";
+import { failureText, pageReply } from "./reply.js";
 
 const tolvar = createTolvar();
 
 self.onmessage = async ({ data }) => {
-  const result = pageReply(await tolvar, data.text, data.options);
-  self.postMessage({ id: data.id, result }, [result.wordLines.buffer]);
+  try {
+    const result = pageReply(await tolvar, data.text, data.options);
+    self.postMessage({ id: data.id, result }, [result.wordLines.buffer]);
+  } catch (error) {
+    self.postMessage({ id: data.id, failure: failureText(error) });
+  }
 };

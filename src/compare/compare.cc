@@ -19,6 +19,7 @@ constexpr size_t LONGEST_LINE = 17;
 std::vector<uint16_t> reference;
 std::string pending;  // the unfinished line
 int64_t line_number = 1;
+std::vector<CompareDifference> explained;  // by the last report
 
 // One line of the reference, without its line end; false when it is not
 // 16 binary digits.
@@ -75,12 +76,7 @@ std::string what_differs(int expected, int actual, std::string_view symbol) {
   return why;
 }
 
-struct Difference {
-  size_t address;
-  int64_t line;
-};
-
-void append_difference(std::string* text, const Difference& d,
+void append_difference(std::string* text, const CompareDifference& d,
                        const Parser* parser, bool at_line) {
   const int expected = reference[d.address];
   const int actual = code_words()[d.address] & WORD_MASK;
@@ -104,10 +100,10 @@ void append_difference(std::string* text, const Difference& d,
 
 // The source lines of the shown differences, read in one forward pass.
 void append_differences(std::string* text, SourceText source,
-                        const std::vector<Difference>& shown) {
+                        const std::vector<CompareDifference>& shown) {
   Parser parser;
   parser_open(&parser, source);
-  for (const Difference& d : shown)
+  for (const CompareDifference& d : shown)
     append_difference(text, d, &parser, parser_read_to(&parser, d.line));
 }
 
@@ -143,6 +139,7 @@ void append_headline(std::string* text, const char* object_name,
 
 void compare_begin() {
   reference.clear();
+  explained.clear();
   pending.clear();
   line_number = 1;
 }
@@ -173,7 +170,8 @@ bool compare_report(OutputFile* out, SourceText source, const char* object_name,
                     const char* reference_name, bool quiet) {
   const size_t assembled = code_size();
   const size_t common = std::min(assembled, reference.size());
-  std::vector<Difference> shown;
+  std::vector<CompareDifference>& shown = explained;
+  shown.clear();
   size_t differing = 0;
   WordLines lines;
   for (size_t a = 0; a < common; ++a) {
@@ -198,4 +196,12 @@ bool compare_report(OutputFile* out, SourceText source, const char* object_name,
   append_length_difference(&text, assembled);
   output_put(out, text);
   return false;
+}
+
+const std::vector<CompareDifference>& compare_shown() {
+  return explained;
+}
+
+size_t compare_reference_size() {
+  return reference.size();
 }

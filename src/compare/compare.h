@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "common/output_file.h"
 #include "reader/reader.h"
@@ -29,5 +30,18 @@ bool compare_end(int64_t* bad_line);
 // source line from source, when they do not. Returns whether they match.
 bool compare_report(OutputFile* out, SourceText source, const char* object_name,
                     const char* reference_name, bool quiet);
+
+// A word that differs from the reference, and the source line it is from.
+struct CompareDifference {
+  size_t address;
+  int64_t line;
+};
+
+// The differences the last report explained, by address: the records of
+// its "address N, line M:" entries.
+const std::vector<CompareDifference>& compare_shown();
+
+// The number of words in the reference read.
+size_t compare_reference_size();
 
 #endif  // COMPARE_COMPARE_H_

@@ -8,6 +8,7 @@
 // and those of the passes' headers, until the next analysis.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "common/output_file.h"
 #include "diagnostics/diagnostics.h"
+#include "output/output.h"
 #include "reader/reader.h"
 #include "symtab/symtab.h"
 
@@ -93,5 +95,52 @@ void diagnostics_write_json(OutputFile* out, const char* source_name);
 
 // The same document, whole.
 std::string diagnostics_json(const char* source_name);
+
+// --- One run: the composition the command line and the browser share ---
+
+// What a run is asked for, in the command line's terms.
+struct RunRequest {
+  bool warn;
+  size_t max_errors;
+  bool listing;
+  ListingRadix radix;
+  bool map;
+  bool check;  // a reference was read, through compare_take
+  bool profile;
+  long profile_rows;
+  bool columns;  // each record's columns: every form but the classic one
+  bool quiet;    // no line for a compare that matches
+};
+
+// The analysis a run so asked for needs.
+AnalysisOptions run_analysis_options(const RunRequest& request);
+
+// The failure of a reference whose line is not 16 binary digits.
+std::string run_reference_problem(const char* path, int64_t line);
+
+// The outputs of a run that assembled, in the order they are written.
+enum RunOutput {
+  RUN_OBJECT = 0,
+  RUN_MAP = 1,
+  RUN_LISTING = 2,  // its lines, its symbols and its size lines
+  RUN_COMPARE = 3,
+  RUN_PROFILE = 4,
+  RUN_OUTPUT_COUNT = 5,
+};
+
+// Where each output goes, nullptr for one not asked for, and a call made
+// after each kind's turn, written or not: the command line checks and
+// closes its files there, and puts its status lines after the listing.
+struct RunTargets {
+  OutputFile* out[RUN_OUTPUT_COUNT];
+  void (*written)(RunOutput kind);
+  const char* source_name;  // as the map names it
+  const char* object_name;  // as the compare names them
+  const char* reference_name;
+};
+
+// Writes the outputs of a run that assembled, in their order; returns
+// whether the object code matches the reference (true without one).
+bool run_write(const RunRequest& request, const RunTargets& targets);
 
 #endif  // CORE_CORE_H_

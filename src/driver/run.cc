@@ -9,9 +9,7 @@
 #include "compare/compare.h"
 #include "core/core.h"
 #include "lsp/lsp.h"
-#include "map/map.h"
 #include "output/output.h"
-#include "profile/profile.h"
 #include "translate/translate.h"
 
 namespace {
@@ -46,11 +44,7 @@ void load_reference(const char* path) {
     run_fail("Could not read reference file \"%s\": %s", path,
              std::strerror(error));
   if (good) good = compare_end(&bad_line);
-  if (!good)
-    run_fail(
-        "Could not read reference file \"%s\": line %lld is not 16 binary "
-        "digits",
-        path, static_cast<long long>(bad_line));
+  if (!good) run_fail("%s", run_reference_problem(path, bad_line).c_str());
 }
 
 void open_outputs(const RunOptions& options, const RunPaths& paths) {
@@ -72,19 +66,28 @@ bool any_warning() {
   return false;
 }
 
+RunRequest request_of(const RunOptions& options) {
+  RunRequest request{};
+  request.warn = options.warn;
+  request.max_errors = options.max_errors;
+  request.listing = options.listing;
+  request.radix = options.radix;
+  request.map = options.map != nullptr;
+  request.check = options.check != nullptr;
+  request.profile = options.profile;
+  request.profile_rows = options.profile_rows;
+  request.columns = options.diagnostics != DIAGNOSTICS_CLASSIC;
+  request.quiet = options.quiet;
+  return request;
+}
+
 // A run that warned under --werror fails as on an error: no object file,
 // and a listing file stays as it was created, empty.
 void assemble(const RunOptions& options, const char* source) {
   FILE* file = std::fopen(source, "rb");
   if (file == nullptr)
     run_fail("Could not open input file \"%s\": %s", source, reason());
-  AnalysisOptions analysis{};
-  analysis.warn = options.warn;
-  analysis.max_errors = options.max_errors;
-  analysis.every_use = options.listing || options.map != nullptr;
-  analysis.record = options.map != nullptr || options.check != nullptr;
-  analysis.columns = options.diagnostics != DIAGNOSTICS_CLASSIC;
-  analyse_file(file, analysis);
+  analyse_file(file, run_analysis_options(request_of(options)));
   std::fclose(file);
   if (options.werror && any_warning()) analysis_add_werror();
   messages_show();
@@ -97,14 +100,20 @@ void empty_object_file() {
   output_empty_file(object_being_written);
 }
 
-void write_object_file(const std::string& path) {
-  OutputFile out;
-  if (!output_open(&out, path))
+// The run being written, for the calls between its outputs.
+OutputFile object_file;
+const RunOptions* writing_options;
+const RunPaths* writing_paths;
+
+void open_object_file(const std::string& path) {
+  if (!output_open(&object_file, path))
     run_fail("Could not open output file \"%s\": %s", path.c_str(), reason());
   object_being_written = path;
   fatal_set_cleanup(empty_object_file);
-  object_write(&out, code_words(), code_size());
-  const int error = output_close(&out);
+}
+
+void close_object_file(const std::string& path) {
+  const int error = output_close(&object_file);
   fatal_set_cleanup(nullptr);
   if (error == 0) return;
   empty_object_file();
@@ -113,8 +122,7 @@ void write_object_file(const std::string& path) {
 }
 
 // A map cut short is no document: it is emptied as the object file is.
-void write_map(const char* source, const RunPaths& paths) {
-  map_write(&map_file, source);
+void close_map(const RunPaths& paths) {
   const int error = output_close(&map_file);
   if (error == 0) return;
   output_empty_file(paths.map);
@@ -129,28 +137,35 @@ void close_listing(const RunPaths& paths) {
              std::strerror(error));
 }
 
-// The sizes are the assemble pass's.
-void write_listing(const RunOptions& options) {
-  OutputFile* out = listing_output(options);
-  listing_write_lines(out, analysis_source(), options.radix);
-  listing_write_symbols(out, options.radix);
+// Each file is checked as soon as it is written; the status lines follow
+// the listing unless the listing is on standard output.
+void after_output(RunOutput kind) {
+  const RunOptions& options = *writing_options;
+  const RunPaths& paths = *writing_paths;
+  if (kind == RUN_OBJECT) close_object_file(paths.object);
+  if (kind == RUN_MAP && options.map != nullptr) close_map(paths);
+  if (kind != RUN_LISTING) return;
+  if (!options.quiet && !(options.listing && options.to_stdout))
+    output_put(standard_output(),
+               size_lines(static_cast<int>(code_size()), ram_next()));
+  if (options.listing && !options.to_stdout) close_listing(paths);
 }
 
-void finish_listing(const RunOptions& options, const RunPaths& paths) {
-  listing_write_sizes(listing_output(options), static_cast<int>(code_size()),
-                      ram_next());
-  if (!options.to_stdout) close_listing(paths);
-}
-
-// The reports that read the finished run, on standard output, in their
-// order: the compare's, the ROM budget, the statistics.
-int report(const RunOptions& options, const RunPaths& paths) {
+// The outputs in the core's order, the reports on standard output, then
+// the statistics.
+int write_outputs(const RunOptions& options, const char* source,
+                  const RunPaths& paths) {
+  open_object_file(paths.object);
+  writing_options = &options;
+  writing_paths = &paths;
   OutputFile* out = standard_output();
-  const bool matches =
-      options.check == nullptr ||
-      compare_report(out, analysis_source(), paths.object.c_str(),
-                     paths.reference.c_str(), options.quiet);
-  if (options.profile) profile_print(out, options.profile_rows);
+  RunTargets targets{
+      {&object_file, &map_file, listing_output(options), out, out},
+      after_output,
+      source,
+      paths.object.c_str(),
+      paths.reference.c_str()};
+  const bool matches = run_write(request_of(options), targets);
   if (options.statistics) statistics_print(out);
   return matches ? 0 : 1;
 }
@@ -167,8 +182,8 @@ RunPaths paths_of(const RunOptions& options, const char* source) {
 
 // The phases of a run, in their fixed order: names checked, reference
 // read, listing and map created, source assembled and resolved, warnings,
-// object file and map written, then listing, size lines, compare report,
-// ROM budget and statistics.
+// then the outputs in the core's order (object file, map, listing and
+// size lines, compare report, ROM budget) and the statistics.
 int run_phases(const RunOptions& options, const char* source,
                const RunPaths& paths) {
   messages_begin(options.diagnostics, source, options.max_errors);
@@ -182,13 +197,7 @@ int run_phases(const RunOptions& options, const char* source,
     output_put(out, line);
   }
   assemble(options, source);
-  write_object_file(paths.object);
-  if (options.map != nullptr) write_map(source, paths);
-  if (options.listing) write_listing(options);
-  if (!options.quiet && !(options.listing && options.to_stdout))
-    output_put(out, size_lines(static_cast<int>(code_size()), ram_next()));
-  if (options.listing) finish_listing(options, paths);
-  return report(options, paths);
+  return write_outputs(options, source, paths);
 }
 
 }  // namespace

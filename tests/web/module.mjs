@@ -31,6 +31,7 @@ const OPTION_SETS = [
   { options: { profile: 2, warn: true }, args: ["--profile=2", "--warn"] },
   { reference: "same", args: [] },
   { reference: "changed", options: { profile: true }, args: ["--profile"] },
+  { reference: "changed", bytes: true, args: [] },
   { reference: "not an object file", args: [] },
 ];
 
@@ -94,9 +95,10 @@ function checkSource(file, scratch) {
   const source = fs.readFileSync(file);
   const plain = runNative(scratch, "prog.asm", source, [], null);
   for (const set of OPTION_SETS) {
-    const options = { ...set.options };
+    const options = { ...set.options, map: true };
     const reference = referenceFor(set.reference, file, plain.hack);
-    if (reference !== null) options.reference = reference;
+    // A reference is read as a file is, as bytes, or as a string.
+    if (reference !== null) options.reference = set.bytes ? Buffer.from(reference) : reference;
     const name = options.name ?? "prog.asm";
     const native = runNative(scratch, name, source, set.args, reference);
     const web = module.assemble(source, options);
@@ -119,6 +121,76 @@ function checkStringSource() {
   assert.deepEqual(fromString, fromBytes);
   assert.equal(fromString.status, 255);
   assert.equal(fromString.diagnostics.length, 2);
+}
+
+
+// Every value the command line would refuse is refused by name, with the
+// kind of error a script can tell apart; the text and the reference are
+// a string or bytes, nothing else.
+const REFUSED = [
+  [{ maxErrors: -1 }, RangeError, /"maxErrors"/],
+  [{ maxErrors: NaN }, RangeError, /"maxErrors"/],
+  [{ maxErrors: 2.5 }, RangeError, /"maxErrors"/],
+  [{ maxErrors: "5" }, TypeError, /"maxErrors"/],
+  [{ profile: 0 }, RangeError, /"profile"/],
+  [{ profile: -3 }, RangeError, /"profile"/],
+  [{ profile: "x" }, TypeError, /"profile"/],
+  [{ warn: "yes" }, TypeError, /"warn"/],
+  [{ listing: 1 }, TypeError, /"listing"/],
+  [{ listing: "oct" }, RangeError, /"listing"/],
+  [{ map: 1 }, TypeError, /"map"/],
+  [{ name: 7 }, TypeError, /"name"/],
+  [{ reference: 12 }, TypeError, /"reference"/],
+  [{ reference: new ArrayBuffer(4) }, TypeError, /"reference"/],
+  [{ reference: null }, TypeError, /"reference"/],
+  [{ colour: true }, TypeError, /"colour"/],
+];
+
+function checkRefusals() {
+  for (const [options, kind, names] of REFUSED) {
+    assert.throws(() => module.assemble("@1\n", options), (error) => error instanceof kind && names.test(error.message),
+      `${JSON.stringify(options)} is refused with a ${kind.name} that names the option`);
+  }
+  for (const text of [undefined, null, 12, new ArrayBuffer(4)]) {
+    assert.throws(() => module.assemble(text, {}), (error) => error instanceof TypeError && /source/.test(error.message),
+      `a source of ${String(text)} is refused`);
+  }
+  assert.throws(() => module.assemble("@1\n", "warn"), TypeError);
+  // What the command line takes is taken.
+  for (const options of [{ maxErrors: 0 }, { maxErrors: 2 ** 40 }, { profile: 3 }, { listing: "hex" }, { warn: false }]) {
+    assert.equal(module.assemble("@1\n", options).status, 0, JSON.stringify(options));
+  }
+}
+
+// The map is made only when asked for; the records of the listing and the
+// compare are the entries of their texts.
+function checkMapAndRecords() {
+  const text = "(LOOP)\n@LOOP\n0;JMP\nD=M\n";
+  assert.equal(module.assemble(text, {}).map, null);
+  assert.equal(module.assemble(text, { map: false }).map, null);
+  assert.equal(module.assemble(text, { map: true }).map.code_size, 3);
+  const listed = module.assemble(text, { listing: true });
+  assert.equal(listed.records.listingRows, 4);
+  assert.deepEqual(listed.listing.split("\n").slice(0, 5),
+    ["    0        (LOOP)", "    0     0  @LOOP", "    1  EA87  0;JMP", "    2  FC10  D=M", ""]);
+  const reference = "0000000000000001\n1110101010000111\n1111110010010000\n0000000000000000\n";
+  for (const given of [reference, Buffer.from(reference), new TextEncoder().encode(reference)]) {
+    const run = module.assemble(text, { reference: given, referenceName: "Given.hack", name: "Mine.asm" });
+    assert.equal(run.status, 1);
+    assert.match(run.compare, /^Mine\.hack differs from Given\.hack: 2 of 3 words differ\n/);
+    const entries = [...run.compare.matchAll(/^address (\d+), line (\d+):/gm)]
+      .map(([, address, line]) => ({ address: Number(address), line: Number(line) }));
+    assert.deepEqual(run.records.differences, entries);
+    assert.deepEqual(run.records.differences, [{ address: 0, line: 2 }, { address: 2, line: 4 }]);
+    assert.equal(run.records.assembled, 3);
+    assert.equal(run.records.expected, 4);
+  }
+  assert.equal(module.assemble("D=Q\n", { reference }).records, null);
+  const bad = module.assemble(text, { reference: "hello\n", referenceName: "Mine.hack" });
+  assert.equal(bad.status, 255);
+  assert.equal(bad.diagnostics[0].message, 'Could not read reference file "Mine.hack": line 1 is not 16 binary digits');
+  assert.equal(module.referenceProblem("hello\n", "Mine.hack"), bad.diagnostics[0].message);
+  assert.equal(module.referenceProblem(Buffer.from(reference), "Mine.hack"), "");
 }
 
 function checkMemoryFlat() {
@@ -144,6 +216,8 @@ try {
     }
   }
   checkStringSource();
+  checkRefusals();
+  checkMapAndRecords();
   checkMemoryFlat();
 } finally {
   fs.rmSync(scratch, { recursive: true, force: true });
