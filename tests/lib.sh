@@ -24,3 +24,10 @@ from_crlf() {
 mask_elapsed() {
   sed -i 's/^Elapsed time [0-9.]* ms/Elapsed time X ms/' "$1"
 }
+
+# have_shared_conformance: whether the course's test scripts, with a
+# program that passes each, lie beside the repository: in
+# TOLVAR_SHARED_TST, which run_case.sh sets to ../shared/tst unless given.
+have_shared_conformance() {
+  [ -n "${TOLVAR_SHARED_TST:-}" ] && [ -f "$TOLVAR_SHARED_TST/Mult/Mult.tst" ]
+}

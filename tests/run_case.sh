@@ -27,6 +27,9 @@ case_dir=$(cd "$2" && pwd)
 # Real programs kept beside the repository, for the cases that read one.
 TOLVAR_CONFORMANCE=${TOLVAR_CONFORMANCE:-$(cd "$(dirname "$0")/.." && pwd)/../shared/conformance}
 export TOLVAR_CONFORMANCE
+# The course's test scripts beside it, for the cases that run them.
+TOLVAR_SHARED_TST=${TOLVAR_SHARED_TST:-$(cd "$(dirname "$0")/.." && pwd)/../shared/tst}
+export TOLVAR_SHARED_TST
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/run" "$work/expected"

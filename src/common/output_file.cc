@@ -88,6 +88,14 @@ void output_put(OutputFile* out, const char* data, size_t size) {
   out->used += size;
 }
 
+bool output_flush_stream(OutputFile* out) {
+  output_flush(out);
+  if (out->file == nullptr || out->error != 0) return out->error == 0;
+  errno = 0;
+  if (std::fflush(out->file) != 0) out->error = error_now();
+  return out->error == 0;
+}
+
 void output_put(OutputFile* out, std::string_view text) {
   output_put(out, text.data(), text.size());
 }

@@ -51,6 +51,10 @@ void output_commit(OutputFile* out, const char* end);
 // Passes on what is gathered; false once any write has failed.
 bool output_flush(OutputFile* out);
 
+// As output_flush, and a stream's own buffer passed on as well, so that
+// what is then written to another stream comes after it.
+bool output_flush_stream(OutputFile* out);
+
 // Flushes and closes (a stream not owned is only flushed). Returns the
 // system's error number for the first failure, 0 when all went well.
 int output_close(OutputFile* out);

@@ -88,6 +88,21 @@ std::vector<RelatedPlace> diagnostic_related(const Diagnostic& d,
 // symbol.
 std::string diagnostic_subject(const Diagnostic& d, std::string_view line);
 
+// The record as the command line shows it: "Line N: message." in the
+// classic form; in the gnu form SOURCE:LINE:COLUMN: and the kind, the
+// message with its suggestion, then the line echoed with a caret.
+void append_shown_diagnostic(std::string* out, const Diagnostic& d,
+                             std::string_view line, bool gnu,
+                             std::string_view source_name);
+
+// A record without a place as the command line shows it.
+void append_shown_unplaced(std::string* out, const Diagnostic& d, bool gnu);
+
+// The line as read and a caret under the column (none when it is 0),
+// behind a gutter with the line's number.
+void append_source_echo(std::string* out, int64_t line, std::string_view text,
+                        int64_t column);
+
 // The diagnostics as one JSON document: {"source", "diagnostics",
 // "truncated"}, each record with its severity, code, message, place,
 // replacement and related places, written to out as it is made.

@@ -42,6 +42,10 @@ void require_exact(const char* option, const char* expected) {
     usage_error(problem("invalid option '%s'", option));
 }
 
+// Which runs an option belongs to: the assembler's, the test scripts',
+// or both.
+enum OptionUse { FOR_ASSEMBLY = 0, FOR_TESTS = 1, FOR_BOTH = 2 };
+
 // Each long option reads its value, nullptr when none was given, and
 // returns what is wrong with it, or nullptr.
 struct LongOption {
@@ -50,7 +54,19 @@ struct LongOption {
   bool value_optional;
   const char* help;
   const char* (*read)(const char* value, RunOptions* options);
+  OptionUse use;
 };
+
+// The first option of each kind given, for refusing a mix.
+const char* first_assembly_option = nullptr;
+const char* first_test_option = nullptr;
+
+void note_use(const char* option, OptionUse use) {
+  if (use == FOR_ASSEMBLY && first_assembly_option == nullptr)
+    first_assembly_option = option;
+  if (use == FOR_TESTS && first_test_option == nullptr)
+    first_test_option = option;
+}
 
 const char* read_warn(const char*, RunOptions* options) {
   options->warn = true;
@@ -111,6 +127,29 @@ const char* read_max_errors(const char* value, RunOptions* options) {
   return nullptr;
 }
 
+const char* read_test(const char*, RunOptions* options) {
+  options->test = true;
+  return nullptr;
+}
+
+const char* read_max_ticks(const char* value, RunOptions* options) {
+  long count = 0;
+  if (!read_count(value, &count) || count < 1)
+    return "option '--max-ticks' needs a number from 1";
+  options->max_ticks = static_cast<uint64_t>(count);
+  return nullptr;
+}
+
+const char* read_results(const char* value, RunOptions* options) {
+  options->results = value;
+  return *value != '\0' ? nullptr : "option '--results' needs a file name";
+}
+
+const char* read_junit(const char* value, RunOptions* options) {
+  options->junit = value;
+  return *value != '\0' ? nullptr : "option '--junit' needs a file name";
+}
+
 // Reached only when --lsp is not alone.
 const char* read_lsp(const char*, RunOptions*) {
   return "option '--lsp' takes no source file and no other option";
@@ -125,27 +164,41 @@ const char* read_lsp(const char*, RunOptions*) {
 }
 
 constexpr LongOption LONG_OPTIONS[] = {
-    {"warn", nullptr, false, "report likely mistakes as warnings", read_warn},
+    {"warn", nullptr, false, "report likely mistakes as warnings", read_warn,
+     FOR_ASSEMBLY},
     {"werror", nullptr, false, "as --warn, and a run that warns fails",
-     read_werror},
+     read_werror, FOR_ASSEMBLY},
     {"max-errors", "N", false,
      "report up to N errors, going on after each (0: all; default 1)",
-     read_max_errors},
+     read_max_errors, FOR_ASSEMBLY},
     {"diagnostics", "classic|gnu|json", false,
      "messages as FILE:LINE:COLUMN: with the line and a caret, or as JSON",
-     read_diagnostics},
+     read_diagnostics, FOR_BOTH},
     {"check", "REF.hack", false,
      "compare the object file with a reference and explain each difference",
-     read_check},
+     read_check, FOR_ASSEMBLY},
     {"map", "FILE.json", false,
-     "write where each word came from and each symbol, as JSON", read_map},
+     "write where each word came from and each symbol, as JSON", read_map,
+     FOR_ASSEMBLY},
     {"profile", "N", true, "print the ROM budget by function (the top N)",
-     read_profile},
+     read_profile, FOR_ASSEMBLY},
     {"lsp", nullptr, false,
      "serve the Language Server Protocol on standard input and output",
-     read_lsp},
-    {"help", nullptr, false, "print this text", show_help},
-    {"version", nullptr, false, "print the version", show_version},
+     read_lsp, FOR_ASSEMBLY},
+    {"test", nullptr, false,
+     "run the CPU emulator's test scripts named after the options", read_test,
+     FOR_TESTS},
+    {"max-ticks", "N", false,
+     "with --test: stop a script after N ticks (default 100000000)",
+     read_max_ticks, FOR_TESTS},
+    {"results", "FILE.json", false,
+     "with --test: write each script's outcome as JSON", read_results,
+     FOR_TESTS},
+    {"junit", "FILE.xml", false,
+     "with --test: write each script's outcome as JUnit XML", read_junit,
+     FOR_TESTS},
+    {"help", nullptr, false, "print this text", show_help, FOR_BOTH},
+    {"version", nullptr, false, "print the version", show_version, FOR_BOTH},
 };
 
 // "--name" or "--name=value", as the table allows.
@@ -160,6 +213,7 @@ void read_long_option(const char* option, RunOptions* options) {
       usage_error(problem("option '--%s' takes no value", known.name));
     if (equals == nullptr && takes_value && !known.value_optional)
       usage_error(problem("option '--%s' requires a value", known.name));
+    note_use(option, known.use);
     const char* wrong =
         known.read(equals != nullptr ? equals + 1 : nullptr, options);
     if (wrong != nullptr) usage_error(problem("%s", wrong));
@@ -205,6 +259,7 @@ void read_option(const char* option, RunOptions* options) {
     read_long_option(option, options);
     break;
   case 'l':
+    note_use(option, FOR_ASSEMBLY);
     read_listing_letters(option, options);
     break;
   case 'q':
@@ -212,12 +267,27 @@ void read_option(const char* option, RunOptions* options) {
     options->quiet = true;
     break;
   case 's':
+    note_use(option, FOR_ASSEMBLY);
     require_exact(option, "-s");
     options->statistics = true;
     break;
   default:
     usage_error(problem("invalid option '%s'", option));
   }
+}
+
+// With --test every argument after the options is a script, and only the
+// test options may come before them.
+const char* read_scripts(int argc, char** argv, int next, RunOptions* options) {
+  if (first_assembly_option != nullptr)
+    usage_error(problem("option '%s' cannot be used with --test",
+                        first_assembly_option));
+  if (next == argc) usage_error("tolvar: --test names no script");
+  for (int i = next; i < argc; ++i)
+    if (argv[i][0] == '\0') usage_error("tolvar: a script name is empty");
+  options->scripts = argv + next;
+  options->script_count = argc - next;
+  return argv[next];
 }
 
 }  // namespace
@@ -234,6 +304,8 @@ void usage_error(const std::string& what) {
 const char* read_arguments(int argc, char** argv, RunOptions* options) {
   *options = RunOptions{};
   options->max_errors = 1;
+  options->max_ticks = SCRIPT_DEFAULT_MAX_TICKS;
+  first_assembly_option = first_test_option = nullptr;
   if (argc < 2) usage_error("");
   if (argc == 2 && std::strcmp(argv[1], "--lsp") == 0) {
     options->lsp = true;
@@ -248,6 +320,9 @@ const char* read_arguments(int argc, char** argv, RunOptions* options) {
     read_option(argv[next], options);
     next += 1;
   }
+  if (options->test) return read_scripts(argc, argv, next, options);
+  if (first_test_option != nullptr)
+    usage_error(problem("option '%s' needs --test", first_test_option));
   if (next == argc) usage_error("tolvar: no source file named");
   if (argc - next > 1)
     usage_error(problem("unexpected argument '%s' after the source file",

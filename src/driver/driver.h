@@ -13,6 +13,7 @@
 #include "common/output_file.h"
 #include "common/text.h"
 #include "output/output.h"
+#include "script/script.h"
 
 enum DiagnosticStyle {
   DIAGNOSTICS_CLASSIC = 0,  // "Line N: message"
@@ -36,6 +37,12 @@ struct RunOptions {
   long profile_rows;            // its top N rows; 0 for all
   size_t max_errors;            // --max-errors=N: 1 by default, 0 no limit
   bool lsp;                     // --lsp: a language server, and nothing else
+  bool test;                    // --test: run test scripts, not assemble
+  uint64_t max_ticks;           // --max-ticks=N: each script's budget
+  const char* results;          // --results=FILE.json, or nullptr
+  const char* junit;            // --junit=FILE.xml, or nullptr
+  char** scripts;               // with --test, the scripts named
+  int script_count;
 };
 
 // The files a run writes or compares with besides standard output; each
@@ -53,8 +60,18 @@ struct RunPaths {
 // 255 before it could return.
 int run_assembler(int argc, char** argv);
 
+// Runs each test script named with --test and reports; returns 0 when all
+// passed, 1 when one failed or stopped and none had an error, 255 on an
+// error.
+int run_test_scripts(const RunOptions& options);
+
+// Refuses, before anything is created, results or JUnit files that would
+// be a script or one another.
+void refuse_test_files_that_clash(const RunOptions& options);
+
 // Fills options from the arguments after the program name and returns the
-// source file name (nullptr for --lsp, which stands alone); a wrong
+// source file name (the first script with --test; nullptr for --lsp,
+// which stands alone); a wrong
 // command line prints a line that says what is wrong, then the usage text,
 // and ends the process with 255.
 const char* read_arguments(int argc, char** argv, RunOptions* options);

@@ -20,90 +20,6 @@ std::string source_name;
 size_t error_limit = 1;
 OutputFile standard_out;
 
-// A column counts a UTF-8 sequence as one character where the caret is
-// placed; a tab stays a tab, so that the caret lines up with the echo
-// however wide tabs are shown.
-void append_caret(std::string* out, std::string_view text, int64_t column) {
-  const size_t before =
-      std::min(text.size(), static_cast<size_t>(column > 0 ? column - 1 : 0));
-  for (size_t i = 0; i < before;) {
-    if (text[i] == '\t') {
-      *out += '\t';
-      i += 1;
-      continue;
-    }
-    *out += ' ';
-    const size_t length = utf8_sequence(text.substr(i));
-    i += length > 0 ? length : 1;
-  }
-  for (int64_t i = static_cast<int64_t>(before) + 1; i < column; ++i)
-    *out += ' ';
-  out->append("^\n");
-}
-
-// The line as read and a caret under the column, behind a gutter as
-// compilers draw it, so that no echoed text reads as a location.
-void append_echo(std::string* out, int64_t line, std::string_view text,
-                 int64_t column) {
-  std::string number = std::to_string(line);
-  const size_t width = std::max<size_t>(number.size(), 4);
-  out->append(" " + std::string(width - number.size(), ' ') + number + " | ");
-  out->append(text);
-  *out += '\n';
-  if (column <= 0) return;
-  out->append(" " + std::string(width, ' ') + " | ");
-  append_caret(out, text, column);
-}
-
-// Classic: "Line N: " and, for a warning, "warning: ". Gnu:
-// FILE:LINE:COLUMN: and the kind, as compilers print them for editors.
-void append_head(std::string* out, const Diagnostic& d, bool warning) {
-  if (style == DIAGNOSTICS_CLASSIC) {
-    out->append("Line ");
-    append_number(out, d.line);
-    out->append(warning ? ": warning: " : ": ");
-    return;
-  }
-  out->append(source_name);
-  *out += ':';
-  append_number(out, d.line);
-  *out += ':';
-  if (d.column > 0) {
-    append_number(out, d.column);
-    *out += ':';
-  }
-  out->append(warning ? " warning: " : " error: ");
-}
-
-// Errors in the classic form offer nothing: that is the run's historical
-// text.
-void append_placed(std::string* out, const Diagnostic& d,
-                   std::string_view line) {
-  const bool gnu = style == DIAGNOSTICS_GNU;
-  const bool warning = diagnostic_severity(d.code) == SEVERITY_WARNING;
-  append_head(out, d, warning);
-  append_diagnostic_message(out, d, line, gnu);
-  const std::string suggestion =
-      warning || gnu ? diagnostic_suggestion(d, gnu) : std::string();
-  if (suggestion.empty()) {
-    out->append(".\n");
-  } else {
-    out->append("; did you mean ");
-    out->append(suggestion);
-    out->append("?\n");
-  }
-  if (gnu) append_echo(out, d.line, line, d.column);
-}
-
-// A failure without a place; in the gnu form it begins as a tool's own
-// message does.
-void append_unplaced(std::string* out, const Diagnostic& d) {
-  if (style == DIAGNOSTICS_GNU || d.code == CODE_WERROR)
-    out->append("tolvar: error: ");
-  append_diagnostic_message(out, d, {}, false);
-  *out += '\n';
-}
-
 // Messages come after everything written to standard output before them.
 // Whether they reached standard error is not known to anyone else: it is
 // returned for the one form that is a document, not a message.
@@ -148,7 +64,8 @@ void messages_show() {
     const bool needed = style == DIAGNOSTICS_GNU ||
                         diagnostic_severity(d.code) == SEVERITY_ERROR;
     const bool read = needed && parser_read_to(&lines, d.line);
-    append_placed(&text, d, read ? parser_line_text(&lines) : "");
+    append_shown_diagnostic(&text, d, read ? parser_line_text(&lines) : "",
+                            style == DIAGNOSTICS_GNU, source_name);
     if (text.size() < BLOCK) continue;
     put_messages(text);
     text.clear();
@@ -157,7 +74,7 @@ void messages_show() {
   if (analysis_truncated() && error_limit != 1)
     append_format(&text, "tolvar: stopping after %zu errors.\n", error_limit);
   for (const Diagnostic& d : all)
-    if (d.line == 0) append_unplaced(&text, d);
+    if (d.line == 0) append_shown_unplaced(&text, d, style == DIAGNOSTICS_GNU);
   if (!text.empty()) put_messages(text);
 }
 

@@ -123,6 +123,22 @@ void refuse_files_that_clash(const std::string& source, const RunPaths& paths) {
     refuse_same(reference, *other, true);
 }
 
+// The documents are written after every script has run, so neither may be
+// a script, nor the other.
+void refuse_test_files_that_clash(const RunOptions& options) {
+  const std::string results = options.results ? options.results : "";
+  const std::string junit = options.junit ? options.junit : "";
+  const RunFile results_file = run_file("results", &results);
+  const RunFile junit_file = run_file("JUnit", &junit);
+  refuse_same(junit_file, results_file, true);
+  for (int i = 0; i < options.script_count; ++i) {
+    const std::string name = options.scripts[i];
+    const RunFile script = run_file("script", &name);
+    refuse_same(results_file, script, true);
+    refuse_same(junit_file, script, true);
+  }
+}
+
 #ifdef _WIN32
 
 std::string canonical_name(const std::string& path) {

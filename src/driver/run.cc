@@ -209,6 +209,11 @@ int run_assembler(int argc, char** argv) {
   RunOptions options;
   const char* source = read_arguments(argc, argv, &options);
   if (options.lsp) return lsp_serve_standard();
+  if (options.test) {
+    const int status = run_test_scripts(options);
+    finish_standard_output();
+    return status;
+  }
   const int status = run_phases(options, source, paths_of(options, source));
   finish_standard_output();
   messages_finish();

@@ -1,0 +1,1 @@
+compare-to AB.cmp, output-list A%D1.3.1;

@@ -1,0 +1,1 @@
+compare-to "<x>".cmp;

@@ -1,0 +1,1 @@
+load Prog.asm, repeat 2 { ticktock; }

@@ -1,0 +1,1 @@
+load Missing.asm;

@@ -1,0 +1,1 @@
+load Prog.asm, output-file Out.out; output;

@@ -1,0 +1,2 @@
+set RAM[0] 1;
+set A 2

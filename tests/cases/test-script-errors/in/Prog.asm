@@ -1,0 +1,2 @@
+// one instruction
+@1

@@ -1,0 +1,3 @@
+load Prog.asm; repeat 2 {
+  tick;
+}

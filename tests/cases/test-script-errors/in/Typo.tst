@@ -1,0 +1,5 @@
+load Prog.asm,
+output-file Prog.out,
+repeat 3 {
+  tickrock;
+}

@@ -1,0 +1,1 @@
+repeat 5 { ticktock; } echo "no compare file, nothing to fail";
