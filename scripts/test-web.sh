@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the browser build and the native one, and tests the first against
 # the second: the module in Node on every source of the end-to-end cases,
-# the error cases and the conformance programs beside the repository, then
+# the error cases and the conformance programs beside the repository, its
+# test scripts and machine on the course's scripts and the cases, then
 # the page in Debian's Chromium, headless, with screenshots left in
 # build-web/screenshots.
 set -eu
@@ -13,4 +14,6 @@ cmake --build "$top/build" -j "$(nproc)" --target tolvar
 conformance="$top/../shared/conformance"
 node "$top/tests/web/module.mjs" "$top/build-web/tolvar.mjs" "$top/build/tolvar" \
   "$top/tests/cases" "$top/tests/errors" "$conformance"
+node "$top/tests/web/script.mjs" "$top/build-web/tolvar.mjs" "$top/build/tolvar" \
+  "$top/../shared/tst" "$top/tests/cases" "$conformance"
 node "$top/web/test/page.mjs" "$top/build-web" "$conformance/Pong.asm"

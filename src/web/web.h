@@ -66,6 +66,21 @@ void tolvar_machine_watch(WebMachine* machine, int address);
 // all were run, 1 the PC reached a breakpoint (not on the first word), 2
 // the watched word changed.
 int tolvar_machine_run(WebMachine* machine, double ticks, double* ran);
+
+// A test script from memory (script.cc). Each file the script may name is
+// given first, by name, as the script names it; the next run takes them.
+void tolvar_test_file(const char* name, const char* bytes, int size);
+// Runs the script name, of size bytes of text, as `tolvar --test` would
+// with --max-ticks, -q and the form of its errors (0 classic, 1 gnu, 2
+// json), and returns the exit status --test gives: 0, 1 or 255.
+int tolvar_test(const char* name, const char* text, int size, double max_ticks,
+                int quiet, int form);
+// What the last run gave, by kind, as the outputs of tolvar_assemble:
+// "stdout", "stderr", "out", "outName", "outcome", "results", "junit".
+int tolvar_test_output_count();
+const char* tolvar_test_output(int kind);
+int tolvar_test_output_size(int kind);
+const char* tolvar_test_output_name(int kind);
 }
 
 #endif  // WEB_WEB_H_
