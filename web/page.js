@@ -404,7 +404,6 @@ function show(result, asked) {
   showRows(texts.map((_, index) => page.words.get(index + 1)?.word ?? ""));
   objectCode.contentDOM.classList.toggle("stale", result.status === 255);
   markLines(currentLine());
-  document.dispatchEvent(new CustomEvent("tolvar-shown", { detail: { at: performance.now() } }));
   showProblems(result.diagnostics);
   for (const tab of TABS) page.dirtyTabs.add(tab);
   showReport(selectedTab());

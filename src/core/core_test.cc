@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/compare.h"
 #include "test_files.h"
 #include "translate/translate.h"
 
@@ -172,6 +173,79 @@ TEST(Core, ReadFailureIsAnIoRecord) {
   EXPECT_EQ(analysis_diagnostics()[0].code, CODE_IO);
   EXPECT_EQ(diagnostic_message(analysis_diagnostics()[0], "", false),
             "I/O error on input file: Is a directory");
+}
+
+// The analysis each kind of run needs, as the command line and the browser
+// build both ask for it.
+TEST(Core, AnalysisOfARun) {
+  RunRequest request{};
+  request.warn = true;
+  request.max_errors = 3;
+  request.columns = true;
+  AnalysisOptions plain = run_analysis_options(request);
+  EXPECT_TRUE(plain.warn && plain.columns);
+  EXPECT_EQ(plain.max_errors, 3u);
+  EXPECT_FALSE(plain.every_use || plain.record || plain.use_places);
+  request.listing = true;
+  EXPECT_TRUE(run_analysis_options(request).every_use);
+  EXPECT_FALSE(run_analysis_options(request).record);
+  request.listing = false;
+  request.check = true;
+  EXPECT_TRUE(run_analysis_options(request).record);
+  EXPECT_FALSE(run_analysis_options(request).every_use);
+  request.map = true;
+  EXPECT_TRUE(run_analysis_options(request).record &&
+              run_analysis_options(request).every_use);
+  EXPECT_EQ(run_reference_problem("a b.hack", 12),
+            "Could not read reference file \"a b.hack\": line 12 is not 16 "
+            "binary digits");
+}
+
+std::vector<int> written_kinds;
+void note_written(RunOutput kind) {
+  written_kinds.push_back(kind);
+}
+
+// Every output goes to its own target, in the one order, and each kind's
+// turn is told whether it was asked for or not.
+TEST(Core, OutputsOfARunInTheirOrder) {
+  const char* source = "(LOOP)\n@LOOP\n0;JMP\n";
+  const std::string reference = "0000000000000000\n1110101010000000\n";
+  int64_t bad_line = 0;
+  compare_begin();
+  ASSERT_TRUE(compare_take(reference.data(), reference.size(), &bad_line));
+  ASSERT_TRUE(compare_end(&bad_line));
+  RunRequest request{};
+  request.max_errors = 1;
+  request.map = request.check = request.profile = true;
+  analyse(source_text(source), run_analysis_options(request));
+  ASSERT_FALSE(analysis_failed());
+  std::string texts[RUN_OUTPUT_COUNT];
+  OutputFile outs[RUN_OUTPUT_COUNT];
+  RunTargets targets{{}, note_written, "p.asm", "p.hack", "r.hack"};
+  for (int kind = 0; kind < RUN_OUTPUT_COUNT; ++kind) {
+    output_open_memory(&outs[kind], &texts[kind]);
+    targets.out[kind] = &outs[kind];
+  }
+  written_kinds.clear();
+  EXPECT_FALSE(run_write(request, targets));
+  for (OutputFile& out : outs)
+    output_close(&out);
+  EXPECT_EQ(written_kinds, (std::vector<int>{RUN_OBJECT, RUN_MAP, RUN_LISTING,
+                                             RUN_COMPARE, RUN_PROFILE}));
+  EXPECT_EQ(texts[RUN_OBJECT], "0000000000000000\n1110101010000111\n");
+  EXPECT_EQ(texts[RUN_MAP].rfind("{\"source\":\"p.asm\"", 0), 0u)
+      << texts[RUN_MAP];
+  EXPECT_EQ(texts[RUN_LISTING], "");
+  EXPECT_EQ(texts[RUN_COMPARE].rfind("p.hack differs from r.hack: 1 of 2", 0),
+            0u)
+      << texts[RUN_COMPARE];
+  ASSERT_EQ(compare_shown().size(), 1u);
+  EXPECT_EQ(compare_shown()[0].address, 1u);
+  EXPECT_EQ(compare_shown()[0].line, 3);
+  EXPECT_EQ(compare_reference_size(), 2u);
+  EXPECT_NE(texts[RUN_PROFILE].find("LOOP"), std::string::npos);
+  analysis_reset();
 }
 
 std::string conformance(const char* name) {

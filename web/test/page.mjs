@@ -1,9 +1,12 @@
 // The page in Debian's Chromium, headless, opened from disk: typing with
 // its problems, a fix, the object code, a compare, a program of 30,000
-// lines, the keyboard alone, dark colours and 200% zoom; no request may
-// leave the page. Screenshots go to BUILD_FOLDER/screenshots.
+// lines, the keyboard alone, dark colours and 200% zoom; a worker that
+// runs out of memory, bad and good references, files that are too large,
+// not text or not UTF-8, a hundred thousand errors, axe-core's rules, and
+// the time from a key to the object code on a 57,189-line program; no
+// request may leave the page. Screenshots go to BUILD_FOLDER/screenshots.
 //
-//   node test/page.mjs BUILD_FOLDER LARGE_PROGRAM.asm
+//   node test/page.mjs BUILD_FOLDER LARGE_PROGRAM.asm [CHECK...]
 import { chromium } from "playwright-core";
 import assert from "node:assert/strict";
 import crypto from "node:crypto";
@@ -322,22 +325,29 @@ function median(values) {
 
 const wordOf = (value) => value.toString(2).padStart(16, "0");
 
-// From a key to the object code that has it, in the page's own clock,
-// with each tab shown in turn: the figures are reported, not asserted.
+// From a key to the object code that shows its word beside the line, in
+// the page's own clock, polled at each frame, with each tab shown in turn:
+// the figures are reported, not asserted.
 async function keyToObjectCode() {
   const { page } = await openInstrumented(false);
   await openAsm(page, "Compiled.asm", compilerOutput(57189));
-  await statusIs(page, /^Assembled Compiled\.asm: \d+ words, 0 warnings$/);
+  await page.waitForFunction(() => /^Assembled Compiled\.asm: \d+ words, 0 warnings/.test(
+    document.getElementById("status").textContent));
   await page.evaluate(() => {
-    window.shownAt = [];
     document.addEventListener("keydown", () => { window.keyAt = performance.now(); }, true);
-    document.addEventListener("tolvar-shown", (event) => window.shownAt.push(event.detail.at));
   });
   await source(page).click();
   await page.keyboard.press("Control+End");
   await page.keyboard.press("ArrowUp");
   await page.keyboard.press("End");
-  const lineInfo = (word) => page.waitForFunction((w) => document.getElementById("line-info").textContent.includes(`word ${w}`), word);
+  const shown = (word) => page.evaluate((w) => new Promise((resolve) => {
+    const poll = () => {
+      const row = document.querySelector("#object-code .cm-line.current");
+      if (window.keyAt > 0 && row?.textContent === w) resolve(performance.now() - window.keyAt);
+      else requestAnimationFrame(poll);
+    };
+    poll();
+  }), word);
   const medians = {};
   for (const tab of ["Listing", "ROM budget", "Symbols", "Compare"]) {
     await page.getByRole("tab", { name: tab }).click();
@@ -345,15 +355,13 @@ async function keyToObjectCode() {
     await source(page).focus();
     const times = [];
     for (let digit = 2; digit <= 8; ++digit) {
-      const before = await page.evaluate(() => window.shownAt.length);
+      await page.evaluate(() => { window.keyAt = 0; });
+      const timing = shown(wordOf(10 + digit));
       await page.keyboard.press(String(digit));
-      await page.waitForFunction((count) => window.shownAt.length > count, before);
-      times.push(await page.evaluate(() => window.shownAt.find((at) => at > window.keyAt) - window.keyAt));
-      // The key's word is there; then the line is as it was.
-      await lineInfo(wordOf(10 + digit));
+      times.push(await timing);
       await page.keyboard.press("Backspace");
-      await lineInfo(wordOf(1));
-      await page.waitForTimeout(250);
+      await shown(wordOf(1));
+      await page.waitForTimeout(400);
     }
     medians[tab] = Math.round(median(times));
   }
@@ -541,7 +549,9 @@ async function accessibleAndSmallThings() {
   await narrow.page.context().close();
 }
 
-try {
+// The checks by name: all of them run unless some are named after the
+// two arguments.
+async function firstVisit() {
   const { page, errors } = await typingShowsProblemsAndFix();
   await referenceIsExplained(page);
   await tabsShowTheReports(page);
@@ -550,19 +560,28 @@ try {
   await largeProgramStaysResponsive(page);
   assert.deepEqual(errors, []);
   await page.context().close();
-  await keyboardAlone();
-  await darkAndZoomed();
-  await failedWorkerIsReplaced();
-  await referencesAndTheirNames();
-  await noForeignResults();
-  await filesAndKeeping();
-  await manyProblems();
-  await accessibleAndSmallThings();
+}
+
+async function keyOnALargeProgram() {
   const medians = await keyToObjectCode();
   console.log(`page: a key to the object code on a 57,189-line program, median of 7 keys, by tab shown: ${
     Object.entries(medians).map(([tab, ms]) => `${tab} ${ms} ms`).join(", ")}`);
+}
+
+const CHECKS = {
+  firstVisit, keyboardAlone, darkAndZoomed, failedWorkerIsReplaced, referencesAndTheirNames, noForeignResults,
+  filesAndKeeping, manyProblems, accessibleAndSmallThings, keyOnALargeProgram,
+};
+const named = process.argv.slice(4);
+for (const name of named) assert.ok(Object.hasOwn(CHECKS, name), `no check named ${name}`);
+
+try {
+  for (const [name, check] of Object.entries(CHECKS)) {
+    if (named.length === 0 || named.includes(name)) await check();
+  }
   assert.deepEqual(requests, [], "requests that left the page");
-  console.log(`page: ${pageBytes} bytes; all checks pass in Chromium ${browser.version()}; screenshots in ${shots}`);
+  console.log(`page: ${pageBytes} bytes; ${named.length ? named.join(", ") : "all checks"} pass in Chromium ${
+    browser.version()}; screenshots in ${shots}`);
 } finally {
   await browser.close();
 }
