@@ -4,6 +4,7 @@
 import { RangeSet, StateEffect, StateField } from "@codemirror/state";
 import { Decoration, EditorView, GutterMarker, gutter, keymap } from "@codemirror/view";
 import { drawScreen, keyCode } from "./screen.js";
+import { setUpTest, testAnswered } from "./test-pane.js";
 
 // How often the state's tables are redrawn while the machine runs; the
 // screen is drawn at every frame the worker sends.
@@ -256,10 +257,18 @@ function showRam(state) {
   state.low.forEach((word, address) => rows.push(wordRow(address, word)));
   if (state.variables.length) rows.push(groupRow("The program's variables"));
   state.variables.forEach((word, i) => rows.push(wordRow(run.loaded.variables[i].value, word)));
+  // Each word once: a pointer near another's (all of them 0 before a
+  // program sets them) shows only the words not shown yet.
+  const shown = new Set(state.low.map((_, address) => address));
+  for (const symbol of run.loaded?.variables ?? []) shown.add(symbol.value);
   for (const window of state.windows) {
     const title = window.name === "typed" ? `RAM around ${window.pointer}` : `RAM around ${window.name} = ${window.pointer}`;
-    rows.push(groupRow(title));
-    window.words.forEach((word, i) => rows.push(wordRow(window.from + i, word)));
+    const fresh = window.words.map((word, i) => [window.from + i, word]).filter(([address]) => !shown.has(address));
+    rows.push(groupRow(fresh.length ? title : `${title}: shown above`));
+    for (const [address, word] of fresh) {
+      shown.add(address);
+      rows.push(wordRow(address, word));
+    }
   }
   body.replaceChildren(...rows);
 }
@@ -388,6 +397,7 @@ function startMachine() {
   if (run.worker !== null) return;
   run.worker = run.hooks.newWorker();
   run.worker.onmessage = ({ data }) => {
+    if (data.test !== undefined) testAnswered(data.test);
     if (data.machine === undefined) return;
     if (data.machine.answer === "load") $("machine-note").textContent = "";
     answered(data.machine);
@@ -400,6 +410,16 @@ export function setUpRun(hooks) {
   run.hooks = hooks;
   setUpControls();
   setUpKeyboard();
+  setUpTest({
+    send,
+    source: () => hooks.editor().state.doc.toString(),
+    goToLine: (line) => {
+      const view = hooks.editor();
+      const at = view.state.doc.line(Math.min(Math.max(1, line), view.state.doc.lines)).from;
+      view.dispatch({ selection: { anchor: at }, scrollIntoView: true });
+      view.focus();
+    },
+  });
   drawScreen($("screen"), new Uint16Array(8192));
   const panel = $("panel-run");
   new MutationObserver(() => { if (!panel.hidden) startMachine(); }).observe(panel, { attributes: true, attributeFilter: ["hidden"] });

@@ -7,10 +7,16 @@
 // speed and the time from a key to the screen are measured and reported,
 // not held to a figure. Screenshots go to BUILD_FOLDER/screenshots.
 //
-//   node test/run.mjs BUILD_FOLDER FILL.asm
+// A test script opened with its compare file runs in the worker: one that
+// passes says so, one whose program is broken shows its .out beside the
+// .cmp with the first differing line marked, the explanation, and buttons
+// that go to the program's lines.
+//
+//   node test/run.mjs BUILD_FOLDER FILL.asm [TST_FOLDER]
 //
 // FILL.asm is the course's Fill program as someone wrote it; without it
 // (it is kept beside the repository) a fill loop of this file's own runs.
+// TST_FOLDER holds the course's Mult script, run when it is there.
 import { chromium } from "playwright-core";
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -19,6 +25,7 @@ import { pathToFileURL } from "node:url";
 
 const build = path.resolve(process.argv[2]);
 const fillFile = process.argv[3] ? path.resolve(process.argv[3]) : "";
+const tstFolder = process.argv[4] ? path.resolve(process.argv[4]) : "";
 const pageUrl = pathToFileURL(path.join(build, "tolvar.html")).href;
 const shots = path.join(build, "screenshots");
 fs.mkdirSync(shots, { recursive: true });
@@ -168,19 +175,21 @@ async function fillFollowsTheKey() {
   const screen = page.getByRole("application", { name: "Screen" });
   await screen.focus();
   assert.equal(await page.evaluate(() => document.activeElement.id), "screen", "the screen takes focus");
-  // From the key to the first black pixel drawn.
-  const answered = page.evaluate(() => new Promise((resolve) => {
+  // From the key to the first black pixel drawn, as the page sees both.
+  await page.evaluate(() => {
     let down = 0;
     document.getElementById("screen").addEventListener("keydown", () => { down = performance.now(); }, { once: true });
     const context = document.getElementById("screen").getContext("2d");
     const look = () => {
-      if (down > 0 && context.getImageData(0, 0, 1, 1).data[0] === 0) resolve(performance.now() - down);
+      if (down > 0 && context.getImageData(0, 0, 1, 1).data[0] === 0) window.keyToBlack = performance.now() - down;
       else requestAnimationFrame(look);
     };
     look();
-  }));
+  });
   await page.keyboard.down("a");
-  console.log(`run: from the key down to the first black pixel drawn: ${(await answered).toFixed(0)} ms, while the machine runs`);
+  await page.waitForFunction(() => window.keyToBlack !== undefined);
+  const answered = await page.evaluate(() => window.keyToBlack);
+  console.log(`run: from the key down to the first black pixel drawn: ${answered.toFixed(0)} ms, while the machine runs`);
   await screenIs(page, "black");
   // The key's Hack code in RAM 24576.
   await page.waitForFunction(() => document.getElementById("register-keyboard").textContent === "97");
@@ -353,7 +362,64 @@ async function keyboardAlone() {
   await page.context().close();
 }
 
+const ADD = "// RAM[2] = RAM[0] + RAM[1]\n@R0\nD=M\n@R1\nD=D+M\n@R2\nM=D\n(END)\n@END\n0;JMP\n";
+const ADD_TST = "load Add.asm,\noutput-file Add.out,\ncompare-to Add.cmp,\n" +
+  "output-list RAM[0]%D2.6.2 RAM[1]%D2.6.2 RAM[2]%D2.6.2;\n" +
+  "set RAM[0] 2, set RAM[1] 3, repeat 10 { ticktock; } output;\n" +
+  "set PC 0, set RAM[0] -7, set RAM[1] 4, repeat 10 { ticktock; } output;\n";
+const ADD_CMP = "|  RAM[0]  |  RAM[1]  |  RAM[2]  |\r\n|       2  |       3  |       5  |\r\n" +
+  "|      -7  |       4  |      -3  |";
+
+const chosen = (name, text) => ({ name, mimeType: "text/plain", buffer: Buffer.from(text) });
+
+async function testStatus(page, pattern) {
+  await page.waitForFunction((source) => new RegExp(source).test(document.getElementById("test-status").textContent),
+    pattern.source);
+}
+
+async function testInThePage() {
+  const { page, errors } = await openWith("Add.asm", ADD);
+  const open = page.getByRole("region", { name: "Test" }).getByRole("button", { name: "Open test", exact: true });
+  await open.waitFor();
+  await page.locator("#open-test-files").setInputFiles([chosen("Add.tst", ADD_TST), chosen("Add.cmp", ADD_CMP)]);
+  await testStatus(page, /^Add\.tst: passed \(3 lines compared, 20 ticks\)$/);
+  assert.deepEqual(await page.locator("#test-out li").allTextContents(), ADD_CMP.split("\r\n"));
+  assert.equal(await page.locator("#test-out li.differs").count(), 0);
+  await page.screenshot({ path: path.join(shots, "run-test-passed.png"), fullPage: true });
+  // Broken in the editor: the script runs the editor's source.
+  await page.getByRole("textbox", { name: "Source" }).click();
+  await page.keyboard.press("Control+Home");
+  for (let i = 0; i < 4; ++i) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("End");
+  await page.keyboard.press("Shift+Home");
+  await page.keyboard.type("D=D-M");
+  await page.waitForFunction(() => /^Assembled Add\.asm/.test(document.getElementById("status").textContent));
+  await page.locator("#open-test-files").setInputFiles([chosen("Add.tst", ADD_TST), chosen("Add.cmp", ADD_CMP)]);
+  await testStatus(page, /^Add\.tst: failed at line 2 of Add\.cmp$/);
+  assert.deepEqual(await page.locator("#test-out li.differs").allTextContents(), ["|       2  |       3  |      -1  |"]);
+  assert.deepEqual(await page.locator("#test-compare li.differs").allTextContents(), ["|       2  |       3  |       5  |"]);
+  assert.equal(await page.locator("#test-out li.differs").getAttribute("value"), "2");
+  const explained = await page.locator("#test-text").textContent();
+  assert.match(explained, /RAM\[2\]: expected "       5  ", written "      -1  "/);
+  assert.match(explained, /RAM\[2\] was last written at tick 6 by ROM 5, line 7 of Add\.asm: M=D/);
+  await page.screenshot({ path: path.join(shots, "run-test-failed.png"), fullPage: true });
+  await page.getByRole("button", { name: /^last written by line 7 of Add\.asm/ }).click();
+  await page.waitForFunction(() => document.querySelector("#editor .cm-activeLine")?.textContent === "M=D");
+  assert.match(await page.locator("#line-info").textContent(), /^Line 7: address 5/);
+  // The course's Mult, with its own program.
+  const mult = path.join(tstFolder, "Mult");
+  if (tstFolder && fs.existsSync(mult)) {
+    await page.locator("#open-test-files").setInputFiles(["Mult.tst", "Mult.cmp", "Mult.asm"].map((name) => path.join(mult, name)));
+    await testStatus(page, /^Mult\.tst: passed \(7 lines compared, 630 ticks\)$/);
+  } else {
+    console.log(`run: the course's Mult is not there (${mult}): only the page's own test script runs`);
+  }
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
 try {
+  await testInThePage();
   await fillFollowsTheKey();
   await breakpointAndStep();
   await keyboardAlone();
