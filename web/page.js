@@ -211,7 +211,7 @@ const page = {
   name: "prog.asm",
   bytes: null,        // the opened file's bytes, while its text is unchanged
   bytesText: "",
-  typed: false,       // typing since the source was opened, made or downloaded
+  typed: false,       // typing since the source was opened or made
   warn: true,
   reference: null,
   referenceName: "",
@@ -415,11 +415,17 @@ function show(result, asked) {
   showRows(texts.map((_, index) => page.words.get(index + 1)?.word ?? ""));
   objectCode.contentDOM.classList.toggle("stale", result.status === 255);
   markLines(currentLine());
-  showProblems(result.diagnostics);
-  for (const tab of TABS) page.dirtyTabs.add(tab);
-  showReport(selectedTab());
   showLine(currentLine());
   $("download").disabled = result.status === 255;
+  for (const tab of TABS) page.dirtyTabs.add(tab);
+  // The object code is painted first; the problems and the report in view
+  // follow in the next task, unless a newer result has come by then.
+  requestAnimationFrame(() => setTimeout(() => {
+    if (page.result !== result) return;
+    showProblems(result.diagnostics);
+    showReport(selectedTab());
+    showLine(currentLine());
+  }, 0));
 }
 
 function count(number, what) {
@@ -663,7 +669,13 @@ function noReport(what) {
 function showReport(tab) {
   if (!page.result || !page.dirtyTabs.delete(tab)) return;
   const result = page.result;
-  if (tab === "listing") {
+  // A report the run was not asked for is on its way: the next result
+  // draws it.
+  const coming = result.asked && !noReport("") &&
+    ((tab === "listing" && !result.asked.listing) || (tab === "budget" && !result.asked.profile));
+  if (coming && tab === "listing") listing.show(["Making the listing…"]);
+  else if (coming) $("budget").textContent = "Making the ROM budget…";
+  else if (tab === "listing") {
     const none = noReport("listing");
     listing.show(none ? [none] : result.listing.replace(/\n$/, "").split("\n"));
   } else if (tab === "budget") {
@@ -723,7 +735,7 @@ function showCompare(result) {
 
 // The symbols are drawn a block at a time: a program of many thousands
 // draws its first rows and more on asking.
-const SYMBOL_BLOCK = 500;
+const SYMBOL_BLOCK = 200;
 const MOST_USES = 12;
 
 function symbolRow(symbol) {

@@ -66,6 +66,7 @@ bool any_warning() {
   return false;
 }
 
+// What the options ask of the run, in the core's terms.
 RunRequest request_of(const RunOptions& options) {
   RunRequest request{};
   request.warn = options.warn;

@@ -308,7 +308,7 @@ async function failedWorkerIsReplaced() {
 // each command, functions that push and call, jump and return; about
 // 24,500 words, within the ROM.
 function compilerOutput(lines) {
-  const out = ["// generated"];
+  const out = ["@1", "D=A"];
   for (let f = 0; out.length + 14 <= lines - 2; ++f) {
     out.push(`// function Main.f${f} 0`, `(Main.f${f})`, "// push argument 0", "@SP", "AM=M+1", "A=A-1", "M=D",
       `// if-goto Main.f${f}$L`, `@Main.f${f}$L`, "D;JGT", `(Main.f${f}$L)`, "// return", "@R13", "");
@@ -336,10 +336,6 @@ async function keyToObjectCode() {
   await page.evaluate(() => {
     document.addEventListener("keydown", () => { window.keyAt = performance.now(); }, true);
   });
-  await source(page).click();
-  await page.keyboard.press("Control+End");
-  await page.keyboard.press("ArrowUp");
-  await page.keyboard.press("End");
   const shown = (word) => page.evaluate((w) => new Promise((resolve) => {
     const poll = () => {
       const row = document.querySelector("#object-code .cm-line.current");
@@ -348,22 +344,27 @@ async function keyToObjectCode() {
     };
     poll();
   }), word);
+  // The program's first and last @1: the cursor goes to the end of it.
+  const places = { top: ["Control+Home", "End"], end: ["Control+End", "ArrowUp", "End"] };
   const medians = {};
   for (const tab of ["Listing", "ROM budget", "Symbols", "Compare"]) {
     await page.getByRole("tab", { name: tab }).click();
     await page.waitForTimeout(1000);
-    await source(page).focus();
-    const times = [];
-    for (let digit = 2; digit <= 8; ++digit) {
-      await page.evaluate(() => { window.keyAt = 0; });
-      const timing = shown(wordOf(10 + digit));
-      await page.keyboard.press(String(digit));
-      times.push(await timing);
-      await page.keyboard.press("Backspace");
-      await shown(wordOf(1));
-      await page.waitForTimeout(400);
+    for (const [place, keys] of Object.entries(places)) {
+      await source(page).focus();
+      for (const key of keys) await page.keyboard.press(key);
+      const times = [];
+      for (let digit = 2; digit <= 8; ++digit) {
+        await page.evaluate(() => { window.keyAt = 0; });
+        const timing = shown(wordOf(10 + digit));
+        await page.keyboard.press(String(digit));
+        times.push(await timing);
+        await page.keyboard.press("Backspace");
+        await shown(wordOf(1));
+        await page.waitForTimeout(400);
+      }
+      medians[`${tab} (${place})`] = Math.round(median(times));
     }
-    medians[tab] = Math.round(median(times));
   }
   await page.screenshot({ path: path.join(shots, "compiled-57k.png") });
   await page.context().close();
@@ -564,8 +565,8 @@ async function firstVisit() {
 
 async function keyOnALargeProgram() {
   const medians = await keyToObjectCode();
-  console.log(`page: a key to the object code on a 57,189-line program, median of 7 keys, by tab shown: ${
-    Object.entries(medians).map(([tab, ms]) => `${tab} ${ms} ms`).join(", ")}`);
+  console.log(`page: a key to the object code on a 57,189-line program, median of 7 keys, by tab shown and place: ${
+    Object.entries(medians).map(([where, ms]) => `${where} ${ms} ms`).join(", ")}`);
 }
 
 const CHECKS = {
