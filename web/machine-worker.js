@@ -22,6 +22,9 @@ const state = {
   chunk: FIRST_CHUNK,  // instructions a run() call takes, grown to about a millisecond's
   shown: null,         // the address the person typed, or null
   variables: [],       // the addresses of the program's variables
+  peek: null,          // the address of the name under the editor's cursor
+  breakpoints: new Set(),  // the person's, by ROM address
+  target: null,        // where a step over stops, or null
   ranTicks: 0,         // instructions and milliseconds of running, for the speed
   ranMs: 0,
   rate: 0,             // instructions a second; 0 for as fast as it goes
@@ -49,6 +52,7 @@ function report(extra) {
       pc: m.pc, a: m.a, d: m.d, time: m.time, keyboard: ram[KEYBOARD], running: state.running, stop: state.stop,
       low: Array.from(ram.subarray(0, 16)), windows, screen,
       variables: state.variables.map((address) => ram[address]),
+      peek: state.peek === null ? null : { address: state.peek, word: ram[state.peek] },
       speed: state.ranMs > 0 ? (state.ranTicks / state.ranMs) * 1000 : 0, ...extra,
     },
   }, [screen.buffer]);
@@ -71,8 +75,7 @@ function slice() {
     state.ranTicks += ticks;
     state.ranMs += now - before;
     if (stop !== "ticks") {
-      state.running = false;
-      state.stop = stop;
+      stopAt(stop);
       break;
     }
     if (now - before < 0.5) state.chunk = Math.min(state.chunk * 2, 1 << 28);
@@ -91,13 +94,32 @@ function slowSlice() {
   state.due -= ticks;
   if (ticks > 0) {
     const ran = state.machine.run(ticks);
-    if (ran.stop !== "ticks") {
-      state.running = false;
-      state.stop = ran.stop;
-    }
+    if (ran.stop !== "ticks") stopAt(ran.stop);
   }
   report();
   if (state.running) setTimeout(slice, Math.max(16, Math.min(1000, 1000 / state.rate)));
+}
+
+// A stop of the machine's run: a step over's own breakpoint is its end.
+function stopAt(stop) {
+  state.running = false;
+  state.stop = stop === "breakpoint" && state.machine.pc === state.target ? "stepped over" : stop;
+  endStepOver();
+}
+
+function endStepOver() {
+  if (state.target !== null && !state.breakpoints.has(state.target)) state.machine.setBreakpoint(state.target, false);
+  state.target = null;
+}
+
+// The word after this one, or after the pair of an @ word and the jump
+// that follows it: a call into a label's code is stepped over whole.
+function afterThis() {
+  const { pc, rom } = state.machine;
+  const next = (pc + 1) & 0x7fff;
+  const isJump = (word) => (word & 0x8000) !== 0 && (word & 7) !== 0;
+  if ((rom[pc] & 0x8000) === 0 && isJump(rom[next])) return (pc + 2) & 0x7fff;
+  return next;
 }
 
 function load(words, breakpoints) {
@@ -108,13 +130,16 @@ function load(words, breakpoints) {
 }
 
 function setBreakpoints(pcs) {
+  state.breakpoints = new Set(pcs ?? []);
   state.machine.clearBreakpoints();
-  for (const pc of pcs ?? []) state.machine.setBreakpoint(pc);
+  for (const pc of state.breakpoints) state.machine.setBreakpoint(pc);
+  if (state.target !== null) state.machine.setBreakpoint(state.target);
 }
 
 const ACTIONS = {
   load: (message) => {
     state.running = false;
+    state.target = null;
     state.stop = "";
     state.variables = message.variables ?? [];
     load(message.words, message.breakpoints);
@@ -129,9 +154,16 @@ const ACTIONS = {
     state.running = true;
     channel.port2.postMessage(0);
   },
-  pause: () => { state.running = false; state.stop = state.stop || "paused"; },
-  step: (message) => { state.running = false; state.stop = "step"; state.machine.step(message.count ?? 1); },
-  reset: () => { state.running = false; state.stop = ""; state.machine.reset(); },
+  pause: () => { state.running = false; state.stop = state.stop || "paused"; endStepOver(); },
+  step: (message) => { state.running = false; state.stop = "step"; endStepOver(); state.machine.step(message.count ?? 1); },
+  stepOver: () => {
+    endStepOver();
+    state.target = afterThis();
+    state.machine.setBreakpoint(state.target);
+    ACTIONS.run({ rate: 0 });
+  },
+  reset: () => { state.running = false; state.stop = ""; endStepOver(); state.machine.reset(); },
+  peek: (message) => { state.peek = message.address; },
   key: (message) => { state.machine.ram[KEYBOARD] = message.code; },
   breakpoints: (message) => setBreakpoints(message.pcs),
   watch: (message) => { state.machine.watch = message.address; },
@@ -149,7 +181,7 @@ export function machineMessage(tolvar, message) {
   }
   if (state.machine === null && message.kind !== "load") return;
   ACTIONS[message.kind](message);
-  if (!state.running || message.kind === "run") report({ answer: message.kind });
+  if (!state.running || message.kind === "run" || message.kind === "stepOver") report({ answer: message.kind });
 }
 
 // A test script, run whole by the module as --test runs it; the compare

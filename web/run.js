@@ -95,8 +95,24 @@ export function runExtensions() {
     keymap.of([{ key: "F9", run: (view) => toggleAt(view, view.state.selection.main.head) }]),
     EditorView.updateListener.of((update) => {
       if (update.startState.field(breakpoints) !== update.state.field(breakpoints)) run.breakpointsChanged();
+      if (update.selectionSet || update.docChanged) run.cursorMoved(update.state);
     }),
   ];
+}
+
+// The symbol the cursor is in or beside, or null.
+function nameAt(state) {
+  const head = state.selection.main.head;
+  const line = state.doc.lineAt(head);
+  const column = head - line.from;
+  const symbol = /[A-Za-z_.$:][A-Za-z0-9_.$:]*/g;
+  for (const match of line.text.matchAll(symbol)) {
+    if (match.index <= column && column <= match.index + match[0].length) {
+      const before = line.text.slice(0, match.index);
+      return before.includes("//") ? null : match[0];
+    }
+  }
+  return null;
 }
 
 // The lines of the editor that hold a breakpoint.
@@ -120,6 +136,18 @@ const run = {
   screenDrawn: true,
   breakpointsChanged() {
     if (run.loaded !== null) send({ kind: "breakpoints", pcs: breakpointAddresses() });
+  },
+  // The RAM word that the name under the cursor names, shown while the
+  // machine has a program.
+  peeked: null,
+  cursorMoved(state) {
+    const name = nameAt(state);
+    const address = name === null ? null : resolveAddress(name);
+    const peek = address === null ? null : { name, address };
+    if (peek?.address === run.peeked?.address && peek?.name === run.peeked?.name) return;
+    run.peeked = peek;
+    if (run.loaded !== null) send({ kind: "peek", address: peek?.address ?? null });
+    if (peek === null) $("machine-word").textContent = "";
   },
 };
 
@@ -155,6 +183,7 @@ function loadLatest() {
     kind: "load", words: run.loaded.hack, breakpoints: breakpointAddresses(),
     variables: run.loaded.variables.map((s) => s.value),
   });
+  send({ kind: "peek", address: run.peeked?.address ?? null });
   return true;
 }
 
@@ -281,10 +310,18 @@ function stopText(state) {
   if (state.stop === "watch") return `Stopped: the watched word changed, ${at}`;
   if (state.stop === "paused") return `Paused at ${at}`;
   if (state.stop === "step") return `Stepped to ${at}`;
+  if (state.stop === "stepped over") return `Stepped over to ${at}`;
   return `Ready at ${at}`;
 }
 
+function showPeek(state) {
+  if (state.peek === null || run.peeked === null || state.peek.address !== run.peeked.address) return;
+  const word = state.peek.word;
+  $("machine-word").textContent = `${run.peeked.name}: RAM ${state.peek.address} = ${signed(word)}  ${hex(word)}  ${binary(word)}`;
+}
+
 function showState(state) {
+  showPeek(state);
   showRegisters(state);
   showRam(state);
   const status = stopText(state);
@@ -315,6 +352,7 @@ function setUpControls() {
   $("machine-run").addEventListener("click", () => { if (ensureLoaded()) send({ kind: "run", rate: Number($("machine-rate").value) }); });
   $("machine-pause").addEventListener("click", () => send({ kind: "pause" }));
   $("machine-step").addEventListener("click", () => { if (ensureLoaded()) send({ kind: "step", count: 1 }); });
+  $("machine-step-over").addEventListener("click", () => { if (ensureLoaded()) send({ kind: "stepOver" }); });
   $("machine-reset").addEventListener("click", () => loadLatest());
   $("machine-breakpoint").addEventListener("click", () => {
     const view = run.hooks.editor();

@@ -3,7 +3,9 @@
 // key down and white after it is let go; a breakpoint set in the gutter
 // stops the machine on its line with the line marked; Step moves the mark
 // one instruction; the controls are reached and used from the keyboard
-// alone; axe-core finds nothing serious. The speed of the machine at full
+// alone; Step over runs a label's code called by an @ word and its jump;
+// the name under the editor's cursor shows its word; axe-core finds
+// nothing serious. The speed of the machine at full
 // speed and the time from a key to the screen are measured and reported,
 // not held to a figure. Screenshots go to BUILD_FOLDER/screenshots.
 //
@@ -299,6 +301,58 @@ async function breakpointAndStep() {
   await page.context().close();
 }
 
+const CALL = `// Calls SUB, which adds 2 to x, and comes back.
+    @RET
+    D=A
+    @R13
+    M=D
+    @SUB
+    0;JMP
+(RET)
+    @x
+    D=M
+(DONE)
+    @DONE
+    0;JMP
+(SUB)
+    @x
+    M=M+1
+    @x
+    M=M+1
+    @R13
+    A=M
+    0;JMP
+`;
+
+// Step over an @ word and its jump runs the label's code and stops where
+// it comes back; the name under the cursor shows its word.
+async function stepOverAndTheCursorsWord() {
+  const { page, errors } = await openWith("Call.asm", CALL);
+  for (let i = 1; i <= 4; ++i) {
+    await button(page, "Step").click();
+    await statusMatches(page, new RegExp(`^Stepped to PC ${i}, line ${i + 2}$`));
+  }
+  await button(page, "Step over").click();
+  await statusMatches(page, /^Stepped over to PC 6, line 9$/);
+  assert.deepEqual(await markedLine(page), ["    @x"]);
+  assert.deepEqual(await ramRow(page, 16), ["16", "x", "2", "0x0002", "0000000000000010"]);
+  assert.match(await page.locator("#register-time").textContent(), /^13 /, "4 steps and 9 words stepped over");
+  // Over a word that is no call: one word.
+  await button(page, "Step over").click();
+  await statusMatches(page, /^Stepped over to PC 7, line 10$/);
+  // The name under the cursor: its address and value.
+  await page.getByRole("textbox", { name: "Source" }).click();
+  await page.keyboard.press("Control+Home");
+  for (let i = 0; i < 8; ++i) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("End");
+  await page.waitForFunction(() => document.getElementById("machine-word").textContent === "x: RAM 16 = 2  0x0002  0000000000000010");
+  await page.keyboard.press("ArrowDown");
+  await page.waitForFunction(() => document.getElementById("machine-word").textContent === "");
+  await page.screenshot({ path: path.join(shots, "run-step-over.png") });
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
 async function accessibleName(page) {
   return page.evaluate(() => {
     const element = document.activeElement;
@@ -316,7 +370,7 @@ async function keyboardAlone() {
   await page.keyboard.press("End");
   assert.equal(await page.locator("#tab-run").getAttribute("aria-selected"), "true");
   const reached = [];
-  for (let i = 0; i < 12; ++i) {
+  for (let i = 0; i < 14; ++i) {
     await page.keyboard.press("Tab");
     const name = await accessibleName(page);
     reached.push(name);
@@ -328,7 +382,7 @@ async function keyboardAlone() {
       await statusMatches(page, /^Paused/);
     }
   }
-  for (const control of ["Run", "Pause", "Step", "Reset", "Speed", "Breakpoint on the cursor",
+  for (const control of ["Run", "Pause", "Step", "Step over", "Reset", "Speed", "Breakpoint on the cursor",
     "Stop when RAM changes at", "Screen", "Show RAM at"]) {
     assert.ok(reached.some((name) => name.startsWith(control)), `${control} is reached by Tab: ${JSON.stringify(reached)}`);
   }
@@ -422,6 +476,7 @@ try {
   await testInThePage();
   await fillFollowsTheKey();
   await breakpointAndStep();
+  await stepOverAndTheCursorsWord();
   await keyboardAlone();
   console.log(`run: the Run tab's checks pass in Chromium ${browser.version()}; screenshots in ${shots}`);
 } finally {
