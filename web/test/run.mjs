@@ -465,6 +465,25 @@ async function testInThePage() {
   if (tstFolder && fs.existsSync(mult)) {
     await page.locator("#open-test-files").setInputFiles(["Mult.tst", "Mult.cmp", "Mult.asm"].map((name) => path.join(mult, name)));
     await testStatus(page, /^Mult\.tst: passed \(7 lines compared, 630 ticks\)$/);
+    // Mult broken by one instruction in the editor fails where the
+    // module's test() says, with its explanation.
+    const broken = fs.readFileSync(path.join(mult, "Mult.asm"), "utf8").replace("M=M+D", "M=M-D");
+    assert.notEqual(broken, fs.readFileSync(path.join(mult, "Mult.asm"), "utf8"));
+    const files = Object.fromEntries(["Mult.tst", "Mult.cmp"].map((name) => [name, fs.readFileSync(path.join(mult, name))]));
+    const { default: createTolvar } = await import(path.join(build, "tolvar.mjs"));
+    const expected = (await createTolvar()).test(files["Mult.tst"], { ...files, "Mult.asm": broken }, { name: "Mult.tst" });
+    assert.equal(expected.outcome, "failed");
+    page.once("dialog", (dialog) => dialog.accept());
+    await page.locator("#open-source").setInputFiles(chosen("Mult.asm", broken));
+    await page.waitForFunction(() => /^Assembled Mult\.asm/.test(document.getElementById("status").textContent));
+    await page.locator("#open-test-files").setInputFiles(["Mult.tst", "Mult.cmp"].map((name) => path.join(mult, name)));
+    await testStatus(page, /^Mult\.tst: failed at line \d+ of Mult\.cmp$/);
+    assert.equal(await page.locator("#test-status").textContent(), expected.stdout.split("\n")[0]);
+    assert.equal(await page.locator("#test-text").textContent(), expected.stdout);
+    const failedLine = expected.results.scripts[0].failure.line;
+    assert.equal(await page.locator("#test-out li.differs").getAttribute("value"), String(failedLine));
+    console.log(`run: a broken Mult in the page:\n${expected.stdout}`);
+    await page.screenshot({ path: path.join(shots, "run-test-mult-broken.png"), fullPage: true });
   } else {
     console.log(`run: the course's Mult is not there (${mult}): only the page's own test script runs`);
   }
