@@ -353,6 +353,13 @@ async function stepOverAndTheCursorsWord() {
   await page.context().close();
 }
 
+async function seriousAxeViolations(page) {
+  const axe = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "..", "node_modules", "axe-core", "axe.min.js"), "utf8");
+  await page.evaluate(axe);
+  return page.evaluate(async () => (await window.axe.run(document))
+    .violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${v.id}: ${v.nodes.length}`));
+}
+
 async function accessibleName(page) {
   return page.evaluate(() => {
     const element = document.activeElement;
@@ -370,7 +377,7 @@ async function keyboardAlone() {
   await page.keyboard.press("End");
   assert.equal(await page.locator("#tab-run").getAttribute("aria-selected"), "true");
   const reached = [];
-  for (let i = 0; i < 14; ++i) {
+  for (let i = 0; i < 16; ++i) {
     await page.keyboard.press("Tab");
     const name = await accessibleName(page);
     reached.push(name);
@@ -383,7 +390,7 @@ async function keyboardAlone() {
     }
   }
   for (const control of ["Run", "Pause", "Step", "Step over", "Reset", "Speed", "Breakpoint on the cursor",
-    "Stop when RAM changes at", "Screen", "Show RAM at"]) {
+    "Stop when RAM changes at", "Screen", "Show RAM at", "Open test"]) {
     assert.ok(reached.some((name) => name.startsWith(control)), `${control} is reached by Tab: ${JSON.stringify(reached)}`);
   }
   // Step and Reset by their keys; F9 in the editor sets a breakpoint.
@@ -407,11 +414,7 @@ async function keyboardAlone() {
   await page.waitForFunction(() => document.getElementById("ram-words").textContent.includes("RAM around 24576"));
   await page.screenshot({ path: path.join(shots, "run-keyboard.png") });
   // axe-core on the Run tab with its state shown.
-  const axe = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "..", "node_modules", "axe-core", "axe.min.js"), "utf8");
-  await page.evaluate(axe);
-  const serious = await page.evaluate(async () => (await window.axe.run(document))
-    .violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${v.id}: ${v.nodes.length}`));
-  assert.deepEqual(serious, [], "serious or critical axe-core violations");
+  assert.deepEqual(await seriousAxeViolations(page), [], "serious or critical axe-core violations");
   assert.deepEqual(errors, []);
   await page.context().close();
 }
@@ -432,7 +435,7 @@ async function testStatus(page, pattern) {
 }
 
 async function testInThePage() {
-  const { page, errors } = await openWith("Add.asm", ADD);
+  const { page, errors } = await openWith("Add.asm", ADD, { bypassCSP: true });
   const open = page.getByRole("region", { name: "Test" }).getByRole("button", { name: "Open test", exact: true });
   await open.waitFor();
   await page.locator("#open-test-files").setInputFiles([chosen("Add.tst", ADD_TST), chosen("Add.cmp", ADD_CMP)]);
@@ -457,6 +460,7 @@ async function testInThePage() {
   assert.match(explained, /RAM\[2\]: expected "       5  ", written "      -1  "/);
   assert.match(explained, /RAM\[2\] was last written at tick 6 by ROM 5, line 7 of Add\.asm: M=D/);
   await page.screenshot({ path: path.join(shots, "run-test-failed.png"), fullPage: true });
+  assert.deepEqual(await seriousAxeViolations(page), [], "serious or critical axe-core violations with a test shown");
   await page.getByRole("button", { name: /^last written by line 7 of Add\.asm/ }).click();
   await page.waitForFunction(() => document.querySelector("#editor .cm-activeLine")?.textContent === "M=D");
   assert.match(await page.locator("#line-info").textContent(), /^Line 7: address 5/);
