@@ -184,6 +184,9 @@ function loadLatest() {
     variables: run.loaded.variables.map((s) => s.value),
   });
   send({ kind: "peek", address: run.peeked?.address ?? null });
+  // What was typed before the machine had a program.
+  send({ kind: "show", address: resolveAddress($("ram-address").value.trim()) });
+  send({ kind: "watch", address: resolveAddress($("machine-watch").value.trim()) });
   return true;
 }
 
