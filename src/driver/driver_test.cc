@@ -91,6 +91,16 @@ TEST(ArgumentsDeathTest, WrongCommandLinesSayWhatIsWrong) {
       {{"--max-errors=2x", "p.asm"},
        "tolvar: option '--max-errors' needs a decimal number"},
       {{""}, "tolvar: the source file name is empty"},
+      {{"--test", "-l", "a.tst"},
+       "tolvar: option '-l' cannot be used with --test"},
+      {{"--warn", "--test", "a.tst"},
+       "tolvar: option '--warn' cannot be used with --test"},
+      {{"--max-ticks=9", "p.asm"},
+       "tolvar: option '--max-ticks=9' needs --test"},
+      {{"--test", "--max-ticks=0", "a.tst"},
+       "tolvar: option '--max-ticks' needs a number from 1"},
+      {{"--test"}, "tolvar: --test names no script"},
+      {{"--test", "a.tst", ""}, "tolvar: a script name is empty"},
   };
   // Standard output is sent to standard error, where the matcher sees it.
   for (const auto& c : CASES) {
@@ -117,6 +127,34 @@ TEST(Arguments, LongOptions) {
   RunOptions options;
   EXPECT_STREQ(read_arguments(3, const_cast<char**>(dash.data()), &options),
                "-x.asm");
+}
+
+// With --test every argument after the options is a script.
+TEST(Arguments, TestOptions) {
+  const RunOptions plain = read({"--test", "a.tst"});
+  EXPECT_TRUE(plain.test);
+  EXPECT_EQ(plain.max_ticks, SCRIPT_DEFAULT_MAX_TICKS);
+  EXPECT_EQ(plain.results, nullptr);
+  // The scripts point into the arguments, which must outlive them.
+  std::vector<const char*> args = {"tolvar",
+                                   "-q",
+                                   "--test",
+                                   "--max-ticks=50",
+                                   "--results=r.json",
+                                   "--junit=j.xml",
+                                   "--diagnostics=gnu",
+                                   "a.tst",
+                                   "b/b.tst"};
+  RunOptions all;
+  read_arguments(static_cast<int>(args.size()), const_cast<char**>(args.data()),
+                 &all);
+  EXPECT_TRUE(all.quiet);
+  EXPECT_EQ(all.max_ticks, 50u);
+  EXPECT_STREQ(all.results, "r.json");
+  EXPECT_STREQ(all.junit, "j.xml");
+  EXPECT_EQ(all.diagnostics, DIAGNOSTICS_GNU);
+  ASSERT_EQ(all.script_count, 2);
+  EXPECT_STREQ(all.scripts[1], "b/b.tst");
 }
 
 // Spelt differently, one file is one name: through "./", "..", a link,

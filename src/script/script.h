@@ -135,7 +135,8 @@ struct Script {
 // Reads text into commands.
 void script_read(std::string_view text, Script* script);
 
-// The command names and variables a script may use, for suggestions.
+// The command a misspelt word may have meant: the first one or two edits
+// away; empty when none is, and for a word of one byte.
 std::string_view script_closest_command(std::string_view word);
 
 // A cell of a value in its column's format, and the header cell of the

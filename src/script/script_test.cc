@@ -517,13 +517,20 @@ TEST(Script, RunErrors) {
       {"output;", "t.tst:1:1: error: output comes before any output-list\n"},
       {"compare-to x.cmp; output-file x.cmp;",
        "t.tst:1:31: error: cannot write \"x.cmp\": the script reads it\n"},
+      {"load big.hack;",
+       "t.tst:1:6: error: \"big.hack\" has 32769 words and the ROM holds "
+       "32768\n"},
   };
+  std::string big;
+  for (int i = 0; i <= 32768; ++i)
+    big += "0000000000000000\n";
   for (const auto& c : CASES) {
     SCOPED_TRACE(c.script);
     MemoryFiles files;
     files.files = {{"bad.hack", "0000000000000000\n000000000000000\n"},
                    {"bad.asm", "@1\nD=Q\n"},
-                   {"x.cmp", ""}};
+                   {"x.cmp", ""},
+                   {"big.hack", big}};
     const Ran ran = run_script(&files, c.script);
     EXPECT_EQ(ran.result.outcome, OUTCOME_ERROR);
     EXPECT_EQ(ran.err, c.err);
