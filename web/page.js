@@ -13,6 +13,7 @@ import {
   DRAWN_PROBLEMS, decodeSource, differencePrefix, differingLines, keptWords, lengthDifference, listingLines,
   looksBinary, offsetOfByteColumn, shownMessage, wordsByLine,
 } from "./lines.js";
+import { runExtensions, runProgramChanged, setUpRun } from "./run.js";
 
 const PAUSE_MS = 150;
 const STORAGE_KEY = "tolvar.source";
@@ -137,6 +138,7 @@ function sourceExtensions(onChange) {
     highlightSelectionMatches(),
     keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap, ...lintKeymap]),
     EditorView.contentAttributes.of({ "aria-label": "Source", tabindex: "0" }),
+    runExtensions(),
     EditorView.updateListener.of((update) => {
       if (update.docChanged) onChange(update);
       if (update.selectionSet || update.docChanged) showLine(currentLine());
@@ -232,8 +234,16 @@ let objectCode;
 let worker;
 let editorExtensions;
 
+// One script for both of the page's workers, the assembler's and the
+// machine's, held once.
+let workerUrl = null;
+function newWorker() {
+  workerUrl ??= URL.createObjectURL(new Blob([WORKER_SOURCE], { type: "text/javascript" }));
+  return new Worker(workerUrl);
+}
+
 function startWorker() {
-  worker = new Worker(URL.createObjectURL(new Blob([WORKER_SOURCE], { type: "text/javascript" })));
+  worker = newWorker();
   worker.onmessage = ({ data }) => answered(data);
   worker.onerror = (event) => {
     event.preventDefault();
@@ -392,6 +402,7 @@ function show(result, asked) {
   const texts = lineTexts();
   if (result.status !== 255) {
     page.good = { ...result, texts };
+    runProgramChanged(page.good);
     page.words = wordsByLine(result.hack, result.wordLines);
   } else {
     // The words of the last run that assembled stay greyed, but only beside
@@ -606,7 +617,7 @@ function hoverLines() {
 
 // --- The reports -----------------------------------------------------------
 
-const TABS = ["listing", "budget", "symbols", "compare"];
+const TABS = ["listing", "budget", "symbols", "compare", "run"];
 
 function selectedTab() {
   return TABS.find((tab) => $(`tab-${tab}`).getAttribute("aria-selected") === "true");
@@ -671,7 +682,7 @@ function showReport(tab) {
     $("budget").textContent = noReport("ROM budget") || result.profile;
   } else if (tab === "symbols") {
     showSymbols(noReport("symbols") ? [] : result.symbols, noReport("symbols"));
-  } else {
+  } else if (tab === "compare") {
     showCompare(result);
   }
 }
@@ -976,6 +987,7 @@ function start() {
   hoverLines();
   setUpTabs();
   setUpFiles();
+  setUpRun({ editor: () => editor, newWorker });
   scheduleRun();
 }
 

@@ -3,11 +3,18 @@
 // or what went wrong. A run that fails leaves the module unusable, so the
 // page starts another worker after one.
 import createTolvar from "tolvar.mjs";
+import { machineMessage } from "./machine-worker.js";
 import { failureText, pageReply } from "./reply.js";
 
 const tolvar = createTolvar();
 
 self.onmessage = async ({ data }) => {
+  // The page's second worker, started from this same script, runs the
+  // machine.
+  if (data.machine !== undefined) {
+    machineMessage(await tolvar, data.machine);
+    return;
+  }
   try {
     const result = pageReply(await tolvar, data.text, data.options);
     self.postMessage({ id: data.id, result }, [result.wordLines.buffer]);
