@@ -229,7 +229,8 @@ try {
     assert.equal(result.outcome, own.outcome, `${own.label}: the outcome`);
     if (own.label === "Add broken") {
       assert.match(result.text, /failed at line 2 of Add.cmp/);
-      console.log(`script: what test() printed for a broken Add:\n${result.text}`);
+      // Indented, so that no line of it reads as the closing count of a run.
+      console.log(`script: what test() printed for a broken Add:\n${result.text.trimEnd().replace(/^/gm, "    ")}`);
     }
     ++count;
   }

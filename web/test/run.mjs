@@ -486,7 +486,8 @@ async function testInThePage() {
     assert.equal(await page.locator("#test-text").textContent(), expected.stdout);
     const failedLine = expected.results.scripts[0].failure.line;
     assert.equal(await page.locator("#test-out li.differs").getAttribute("value"), String(failedLine));
-    console.log(`run: a broken Mult in the page:\n${expected.stdout}`);
+    // Indented, so that no line of it reads as the closing count of a run.
+    console.log(`run: a broken Mult in the page:\n${expected.stdout.trimEnd().replace(/^/gm, "    ")}`);
     await page.screenshot({ path: path.join(shots, "run-test-mult-broken.png"), fullPage: true });
   } else {
     console.log(`run: the course's Mult is not there (${mult}): only the page's own test script runs`);
