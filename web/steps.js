@@ -292,7 +292,8 @@ function showStep() {
   setDisabled("steps-restart", at === 0);
   setDisabled("steps-step", at === total);
   setDisabled("steps-end", at === total);
-  markLine(step?.line ?? null);
+  // A walk that comes back while another tab is shown marks nothing.
+  markLine(shown() ? step?.line ?? null : null);
 }
 
 function showUnavailable(text) {
