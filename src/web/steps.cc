@@ -53,20 +53,14 @@ void write_lines(JsonWriter* out, const int* waiting) {
   out->EndArray();
 }
 
-void write_pass_event(JsonWriter* out, const TraceEvent& e, WordLines* cursor) {
+// Each step with its line, as the trace holds it.
+void write_pass_event(JsonWriter* out, const TraceEvent& e) {
   out->StartObject();
   out->Key("kind");
-  if (e.kind == TRACE_LABEL) {
-    out->String("label");
-    put_int(out, "line", e.line);
-    put_name(out, e.symbol);
-    put_int(out, "value", e.address);
-  } else {
-    out->String("forward");
-    put_int(out, "line", word_lines_at(cursor, static_cast<size_t>(e.address)));
-    put_name(out, e.symbol);
-    put_int(out, "address", e.address);
-  }
+  out->String(e.kind == TRACE_LABEL ? "label" : "forward");
+  put_int(out, "line", e.line);
+  put_name(out, e.symbol);
+  put_int(out, e.kind == TRACE_LABEL ? "value" : "address", e.address);
   out->EndObject();
 }
 
@@ -81,7 +75,7 @@ void write_resolution_event(JsonWriter* out, const TraceEvent& e) {
     out->String("patch");
     put_name(out, e.symbol);
     put_int(out, "address", e.address);
-    put_int(out, "line", word_line(static_cast<size_t>(e.address)));
+    put_int(out, "line", e.line);
     put_int(out, "value", e.symbol->value);
   }
   out->EndObject();
@@ -90,12 +84,11 @@ void write_resolution_event(JsonWriter* out, const TraceEvent& e) {
 // The pass's steps come first in the trace, resolution's after them.
 void write_events(JsonWriter* out) {
   const std::vector<TraceEvent>& trace = pass_record().trace;
-  WordLines cursor;
   out->Key("pass");
   out->StartArray();
   size_t i = 0;
   for (; i < trace.size() && trace[i].kind <= TRACE_FORWARD; ++i)
-    write_pass_event(out, trace[i], &cursor);
+    write_pass_event(out, trace[i]);
   out->EndArray();
   out->Key("resolution");
   out->StartArray();
