@@ -58,7 +58,7 @@ void resolve_symbols() {
 // variable's address, then each word its symbol fills. It is a loop of
 // its own so that a plain run tests for no trace at all, and kept out of
 // line so that its caller is compiled as it is without it.
-[[gnu::noinline]] void resolve_symbols_traced() {
+[[gnu::cold, gnu::noinline]] void resolve_symbols_traced() {
   next_free = FIRST_VARIABLE;
   trace_pass();
   RunCounters* counters = run_counters();
