@@ -56,8 +56,9 @@ void resolve_symbols() {
 
 // The loop of resolve_symbols, recording each step as it is taken: a
 // variable's address, then each word its symbol fills. It is a loop of
-// its own so that a plain run tests for no trace at all, and kept out of
-// line so that its caller is compiled as it is without it.
+// its own, so that a plain run asks about the trace once and not for each
+// symbol, and kept cold and out of line, so that its caller is compiled as
+// it is without it.
 [[gnu::cold, gnu::noinline]] void resolve_symbols_traced() {
   next_free = FIRST_VARIABLE;
   trace_pass();
