@@ -164,6 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AnalysisOptions every{};
   every.warn = (size & 4) != 0;
   every.every_use = every.record = every.use_places = every.columns = true;
+  // The trace of the steps changes nothing the run gives.
+  every.trace = (size & 16) != 0;
   analyse(source, every);
   const FirstError found = first_error(source);
   if (found.found != expected.found || found.line != expected.line ||

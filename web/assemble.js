@@ -143,3 +143,22 @@ Module["referenceProblem"] = function (reference, name) {
 Module["memoryInUse"] = function () {
   return Module["_tolvar_memory_in_use"]();
 };
+
+// tolvar.steps(text): the same run with the pass's trace on, for a page
+// that shows the assembly step by step. The document has, by source line,
+// null or [address, word] with the word as the pass left it (null while it
+// waits for a name's value); the pass's steps ("label", "forward"), each
+// with its line; then resolution's ("variable", "patch"), in its order;
+// the predefined names and the lines of any errors (then `assembled` is
+// false and there is no object file).
+Module["steps"] = function (text) {
+  const bytes = bytesOf(text, "the source");
+  const source = copyIn(bytes);
+  const status = Module["_tolvar_steps"](source, bytes.length);
+  Module["_free"](source);
+  const start = Module["_tolvar_steps_output"]();
+  const size = Module["_tolvar_steps_output_size"]();
+  const steps = JSON.parse(new TextDecoder("utf-8").decode(Module["HEAPU8"].subarray(start, start + size)));
+  steps.status = status;
+  return steps;
+};

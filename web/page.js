@@ -14,6 +14,7 @@ import {
   looksBinary, offsetOfByteColumn, shownMessage, wordsByLine,
 } from "./lines.js";
 import { runExtensions, runProgramChanged, setUpRun } from "./run.js";
+import { setUpSteps, stepsExtensions } from "./steps.js";
 
 const PAUSE_MS = 150;
 const STORAGE_KEY = "tolvar.source";
@@ -139,6 +140,7 @@ function sourceExtensions(onChange) {
     keymap.of([...defaultKeymap, ...historyKeymap, ...searchKeymap, ...lintKeymap]),
     EditorView.contentAttributes.of({ "aria-label": "Source", tabindex: "0" }),
     runExtensions(),
+    stepsExtensions(),
     EditorView.updateListener.of((update) => {
       if (update.docChanged) onChange(update);
       if (update.selectionSet || update.docChanged) showLine(currentLine());
@@ -234,8 +236,8 @@ let objectCode;
 let worker;
 let editorExtensions;
 
-// One script for both of the page's workers, the assembler's and the
-// machine's, held once.
+// One script for every worker of the page, the assembler's, the
+// machine's and the steps', held once.
 let workerUrl = null;
 function newWorker() {
   workerUrl ??= URL.createObjectURL(new Blob([WORKER_SOURCE], { type: "text/javascript" }));
@@ -617,7 +619,7 @@ function hoverLines() {
 
 // --- The reports -----------------------------------------------------------
 
-const TABS = ["listing", "budget", "symbols", "compare", "run"];
+const TABS = ["listing", "budget", "symbols", "compare", "steps", "run"];
 
 function selectedTab() {
   return TABS.find((tab) => $(`tab-${tab}`).getAttribute("aria-selected") === "true");
@@ -988,6 +990,7 @@ function start() {
   setUpTabs();
   setUpFiles();
   setUpRun({ editor: () => editor, newWorker });
+  setUpSteps({ editor: () => editor, newWorker });
   scheduleRun();
 }
 

@@ -15,6 +15,15 @@ self.onmessage = async ({ data }) => {
     machineMessage(await tolvar, data.machine);
     return;
   }
+  // The Steps tab's worker: the steps of one source's assembly.
+  if (data.steps !== undefined) {
+    try {
+      self.postMessage({ id: data.id, steps: (await tolvar).steps(data.steps) });
+    } catch (error) {
+      self.postMessage({ id: data.id, steps: null, failure: failureText(error) });
+    }
+    return;
+  }
   try {
     const result = pageReply(await tolvar, data.text, data.options);
     self.postMessage({ id: data.id, result }, [result.wordLines.buffer]);

@@ -72,11 +72,15 @@ void run_analysis(SourceText text, const AnalysisOptions& options) {
   symtab_init();
   PassOptions pass{};
   pass.max_errors = options.max_errors;
-  pass.record = options.record || options.warn || options.use_places;
+  pass.record =
+      options.record || options.warn || options.use_places || options.trace;
   pass.every_use = options.every_use;
   pass.use_places = options.use_places;
   assemble_pass(source, pass);
-  resolve_symbols();
+  if (options.trace)
+    resolve_symbols_traced();
+  else
+    resolve_symbols();
   pass_take_errors(&diagnostics);
   failed = !diagnostics.empty();
   std::vector<Diagnostic> warnings;

@@ -27,6 +27,9 @@ struct AnalysisOptions {
   bool record;        // what the readers of a finished run need
   bool use_places;    // every use with its place, in source order
   bool columns;       // each warning's columns, read from its line
+  // The pass's steps and resolution's, in pass_record().trace, with the
+  // records that give each step its line.
+  bool trace;
 };
 
 // Clears every module's state: the symbols, the code, the records.

@@ -36,6 +36,27 @@ std::vector<std::string> classic_lines(std::string_view source) {
   return lines;
 }
 
+// An analysis asked for its trace reports what one without it reports,
+// word for word and message for message, and its trace holds the steps.
+TEST(Core, TraceChangesNothingReported) {
+  for (const char* source : {"@x\n(L)\n@L\n@M\nD=Q\n(M)\n@x\n(L)\n",
+                             "@i\nM=1\n(END)\n@END\n0;JMP\n"}) {
+    SCOPED_TRACE(source);
+    analyse(source_text(source), all_of_it());
+    const std::vector<std::string> messages = classic_lines(source);
+    const std::vector<int> words(code_words(), code_words() + code_size());
+    EXPECT_TRUE(pass_record().trace.empty());
+    AnalysisOptions traced = all_of_it();
+    traced.trace = true;
+    analyse(source_text(source), traced);
+    EXPECT_EQ(classic_lines(source), messages);
+    EXPECT_EQ(std::vector<int>(code_words(), code_words() + code_size()),
+              words);
+    ASSERT_FALSE(pass_record().trace.empty());
+    EXPECT_EQ(pass_record().trace.back().kind, TRACE_PATCH);
+  }
+}
+
 TEST(Core, MessagesOfEachError) {
   const struct {
     const char* source;

@@ -84,6 +84,17 @@ void record_use_place(const Symbol* symbol, int address,
   record.uses.push_back({symbol, address, place});
 }
 
+void record_trace(TraceKind kind, int address, int64_t line,
+                  const Symbol* symbol) {
+  record.trace.push_back({kind, address, line, symbol});
+}
+
+void record_trace_sort_from(size_t first) {
+  std::stable_sort(
+      record.trace.begin() + first, record.trace.end(),
+      [](const TraceEvent& a, const TraceEvent& b) { return a.line < b.line; });
+}
+
 void pass_record_reset() {
   record = PassRecord{};
   last_was_address = false;

@@ -23,6 +23,24 @@ void patch_references(const Symbol* s, bool is_variable) {
   }
 }
 
+// What the pass left for resolution, in the order the pass did it: each
+// label with its line and address, and each word that waits for a value,
+// which the pass wrote as NO_VALUE and recorded among its symbol's
+// references. A line holds one label or one word, so its line orders
+// them.
+void trace_pass() {
+  const size_t first = pass_record().trace.size();
+  for (const Symbol* s = symtab_first(); s != nullptr; s = symtab_next(s)) {
+    if (s->kind == SYMBOL_LABEL)
+      record_trace(TRACE_LABEL, s->value, s->definition.line, s);
+    for (const int* ref = symbol_first_reference(s); ref != nullptr;
+         ref = symbol_next_reference(s, ref))
+      if (code_words()[*ref] == NO_VALUE)
+        record_trace(TRACE_FORWARD, *ref, word_line(size_t(*ref)), s);
+  }
+  record_trace_sort_from(first);
+}
+
 }  // namespace
 
 void resolve_symbols() {
@@ -32,6 +50,29 @@ void resolve_symbols() {
     run_count(&counters->symbols);
     const bool is_variable = s->value == NO_VALUE;
     if (is_variable) make_variable(s);
+    patch_references(s, is_variable);
+  }
+}
+
+// The loop of resolve_symbols, recording each step as it is taken: a
+// variable's address, then each word its symbol fills. It is a loop of
+// its own, so that a plain run asks about the trace once and not for each
+// symbol, and kept cold and out of line, so that its caller is compiled as
+// it is without it.
+[[gnu::cold, gnu::noinline]] void resolve_symbols_traced() {
+  next_free = FIRST_VARIABLE;
+  trace_pass();
+  RunCounters* counters = run_counters();
+  for (Symbol* s = symtab_first(); s != nullptr; s = symtab_next(s)) {
+    run_count(&counters->symbols);
+    const bool is_variable = s->value == NO_VALUE;
+    if (is_variable) {
+      make_variable(s);
+      record_trace(TRACE_VARIABLE, s->value, 0, s);
+    }
+    for (const int* ref = symbol_first_reference(s); ref != nullptr;
+         ref = symbol_next_reference(s, ref))
+      record_trace(TRACE_PATCH, *ref, word_line(size_t(*ref)), s);
     patch_references(s, is_variable);
   }
 }

@@ -65,6 +65,13 @@ void pass_take_errors(std::vector<Diagnostic>* into);
 // order, and patches every recorded forward reference.
 void resolve_symbols();
 
+// As resolve_symbols, for a reader that shows the assembly as it went:
+// records in pass_record().trace first what the pass left for resolution
+// (each label defined, each word that waits for a name's value), in the
+// pass's order, then each step resolution takes. The pass must have run
+// with record, whose lines order its steps.
+void resolve_symbols_traced();
+
 // An @ word whose symbol had a value already, past 32767, when the uses
 // are not all kept in the references.
 struct KnownUse {
@@ -91,12 +98,32 @@ struct SymbolUse {
   SourcePlace place;
 };
 
+// What the pass and resolution did that a line's word alone does not
+// show, in the order they did it.
+enum TraceKind : uint8_t {
+  TRACE_LABEL = 0,     // a label took the address of the next word
+  TRACE_FORWARD = 1,   // a use of a name with no value yet: its word waits
+  TRACE_VARIABLE = 2,  // resolution gave a name the next RAM address
+  TRACE_PATCH = 3,     // resolution wrote the value into a word using it
+};
+
+// address is the word's ROM address (a use, a patch), a label's value or
+// a variable's RAM address; line is the label's or the word's, 0 for a
+// variable.
+struct TraceEvent {
+  TraceKind kind;
+  int address;
+  int64_t line;
+  const Symbol* symbol;
+};
+
 struct PassRecord {
   std::vector<LineStep> line_steps;  // ascending by address
   std::vector<int> jump_targets;     // @ words followed by a jump
   std::vector<KnownUse> high_uses;   // known values past 32767
   std::vector<LabelLine> unclosed_or_trailed_labels;  // not "(NAME)" alone
-  std::vector<SymbolUse> uses;  // with use_places, in source order
+  std::vector<SymbolUse> uses;    // with use_places, in source order
+  std::vector<TraceEvent> trace;  // with trace, in the order done
 };
 
 const PassRecord& pass_record();

@@ -96,6 +96,10 @@ void record_label_line(const Parser* parser);
 void record_known_use(int address, const Symbol* symbol);
 void record_use_place(const Symbol* symbol, int address,
                       const SourcePlace& place);
+// A step of the trace; the steps from first put in line order.
+void record_trace(TraceKind kind, int address, int64_t line,
+                  const Symbol* symbol);
+void record_trace_sort_from(size_t first);
 
 // Each file's part of translate_reset().
 void run_counters_reset();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,97 @@ TEST_F(Translate, KeepsOneErrorPastTheLimit) {
   assemble("@\n@\n@\n@\n", 2);
   EXPECT_EQ(pass_errors().size(), 3u);
   EXPECT_EQ(pass_error_count(), 4u);
+}
+
+// The symbols as a run leaves them: name, kind, value and references.
+std::vector<std::string> symbol_texts() {
+  std::vector<std::string> texts;
+  for (const Symbol* s = symtab_first(); s != nullptr; s = symtab_next(s)) {
+    std::string text = std::string(s->name) + " " + std::to_string(s->kind) +
+                       " " + std::to_string(s->value);
+    for (const int* r = symbol_first_reference(s); r != nullptr;
+         r = symbol_next_reference(s, r))
+      text += " " + std::to_string(*r);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+std::string trace_text(const TraceEvent& e) {
+  static constexpr const char* KINDS[] = {"label", "forward", "variable",
+                                          "patch"};
+  std::string text = std::string(KINDS[e.kind]) + " " +
+                     std::string(e.symbol->name) + " " +
+                     std::to_string(e.address);
+  if (e.line != 0) text += " line " + std::to_string(e.line);
+  return text;
+}
+
+// The traced run is the plain run, observed: its steps are those the pass
+// and resolution took, and its code, symbols and counters are the plain
+// run's. A listing's run keeps every use; its pass leaves the same words
+// waiting, and resolution writes each use.
+TEST_F(Translate, TraceShowsEachStepOfTheRun) {
+  const struct {
+    const char* source;
+    size_t errors;
+    std::vector<std::string> trace;
+  } CASES[] = {
+      {"@END\n0;JMP\n(END)\n@END\n",
+       0,
+       {"forward END 0 line 1", "label END 2 line 3", "patch END 0 line 1"}},
+      {"(LOOP)\n@LOOP\n0;JMP\n", 0, {"label LOOP 0 line 1"}},
+      {"@i\nM=1\n@i\nD=M\n",
+       0,
+       {"forward i 0 line 1", "forward i 2 line 3", "variable i 16",
+        "patch i 0 line 1", "patch i 2 line 3"}},
+      // A label defined twice is an error, and one step: the first.
+      {"(A)\n@A\n(A)\n", 1, {"label A 0 line 1"}},
+      {"@SCREEN\n@R3\nD=A\n", 0, {}},
+      {"@x\n(L)\n@L\n\n@y\n@M2\n(M2)\n@x\n",
+       0,
+       {"forward x 0 line 1", "label L 1 line 2", "forward y 2 line 5",
+        "forward M2 3 line 6", "label M2 4 line 7", "forward x 4 line 8",
+        "variable x 16", "patch x 0 line 1", "patch x 4 line 8",
+        "variable y 17", "patch y 2 line 5", "patch M2 3 line 6"}},
+  };
+  for (const auto& c : CASES) {
+    SCOPED_TRACE(c.source);
+    for (const bool every_use : {false, true}) {
+      PassOptions options{};
+      options.record = true;
+      options.every_use = every_use;
+      SetUp();
+      assemble_pass(source_text(c.source), options);
+      resolve_symbols();
+      const std::vector<int> words(code_words(), code_words() + code_size());
+      const std::vector<std::string> symbols = symbol_texts();
+      const RunCounters counters = *run_counters();
+      const size_t errors = pass_errors().size();
+      SetUp();
+      assemble_pass(source_text(c.source), options);
+      resolve_symbols_traced();
+      EXPECT_EQ(std::vector<int>(code_words(), code_words() + code_size()),
+                words);
+      EXPECT_EQ(symbol_texts(), symbols);
+      EXPECT_EQ(std::memcmp(run_counters(), &counters, sizeof counters), 0);
+      EXPECT_EQ(pass_errors().size(), errors);
+      EXPECT_EQ(errors, c.errors);
+      std::vector<std::string> trace;
+      for (const TraceEvent& e : pass_record().trace)
+        if (!every_use || e.kind != TRACE_PATCH) trace.push_back(trace_text(e));
+      std::vector<std::string> expected;
+      for (const std::string& step : c.trace)
+        if (!every_use || step.rfind("patch", 0) != 0) expected.push_back(step);
+      EXPECT_EQ(trace, expected) << (every_use ? "every use" : "");
+      if (!every_use) continue;
+      // Every use of a name is written, each once, in address order.
+      size_t patches = 0;
+      for (const TraceEvent& e : pass_record().trace)
+        patches += e.kind == TRACE_PATCH && words[e.address] == e.symbol->value;
+      EXPECT_EQ(patches, static_cast<size_t>(counters.references));
+    }
+  }
 }
 
 // The cache of compute words by their text must give what the encoder

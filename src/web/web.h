@@ -38,6 +38,14 @@ const char* tolvar_reference_problem(const char* reference, int size,
 // over many runs.
 int tolvar_memory_in_use();
 
+// The assembly of size bytes of source with its trace on (steps.cc), for
+// the page to show step by step: returns 0, or 255 when it has errors,
+// and keeps one JSON document of each line's word as the pass left it,
+// the pass's steps and resolution's.
+int tolvar_steps(const char* source, int size);
+const char* tolvar_steps_output();
+int tolvar_steps_output_size();
+
 // A machine for a page to step and run (machine.cc): the test scripts'
 // machine, with breakpoints and a watch on a RAM word. The registers are
 // named by number: 0 A, 1 D, 2 PC.
