@@ -60,10 +60,10 @@ function checkOptions(options) {
 
 // A string's UTF-8 bytes, or the bytes themselves (a Uint8Array, which a
 // Node Buffer is), for a file that is not UTF-8.
-function bytesOf(value, what) {
+function bytesOf(value, what, caller = "tolvar.assemble") {
   if (value instanceof Uint8Array) return value;
   if (typeof value === "string") return new TextEncoder().encode(value);
-  throw new TypeError(`tolvar.assemble: ${what} must be a string or a Uint8Array, not ${shown(value)}`);
+  throw new TypeError(`${caller}: ${what} must be a string or a Uint8Array, not ${shown(value)}`);
 }
 
 function copyIn(bytes) {
@@ -131,7 +131,7 @@ Module["assemble"] = function (text, options) {
 // What --check would say of a reference named name, or "" when it is an
 // object file.
 Module["referenceProblem"] = function (reference, name) {
-  const bytes = bytesOf(reference, "the reference");
+  const bytes = bytesOf(reference, "the reference", "tolvar.referenceProblem");
   const at = copyIn(bytes);
   const label = copyIn(new TextEncoder().encode(name === undefined ? "ref.hack" : String(name)));
   const problem = Module["UTF8ToString"](Module["_tolvar_reference_problem"](at, bytes.length, label));
@@ -152,7 +152,7 @@ Module["memoryInUse"] = function () {
 // the predefined names and the lines of any errors (then `assembled` is
 // false and there is no object file).
 Module["steps"] = function (text) {
-  const bytes = bytesOf(text, "the source");
+  const bytes = bytesOf(text, "the source", "tolvar.steps");
   const source = copyIn(bytes);
   const status = Module["_tolvar_steps"](source, bytes.length);
   Module["_free"](source);

@@ -131,6 +131,7 @@ function checkSmall() {
   const failed = module.steps("@1\nD=Q\n(X)\n(X)\n");
   assert.equal(failed.status, 255);
   assert.deepEqual(failed.errors, [2, 4]);
+  assert.throws(() => module.steps(42), { name: "TypeError", message: /^tolvar\.steps: the source must be/ });
 }
 
 checkSmall();
