@@ -41,40 +41,40 @@ void trace_pass() {
   record_trace_sort_from(first);
 }
 
-}  // namespace
+// A variable's address and the words its symbol fills, as resolution
+// gives them.
+void trace_resolution_of(const Symbol* s, bool is_variable) {
+  if (is_variable) record_trace(TRACE_VARIABLE, s->value, 0, s);
+  for (const int* ref = symbol_first_reference(s); ref != nullptr;
+       ref = symbol_next_reference(s, ref))
+    record_trace(TRACE_PATCH, *ref, word_line(size_t(*ref)), s);
+}
 
-void resolve_symbols() {
+// The one resolution, put whole into each of its two callers, so that the
+// plain one is compiled with no trace in it and asks about none.
+[[gnu::always_inline]] inline void resolve_each(bool traced) {
   next_free = FIRST_VARIABLE;
   RunCounters* counters = run_counters();
   for (Symbol* s = symtab_first(); s != nullptr; s = symtab_next(s)) {
     run_count(&counters->symbols);
     const bool is_variable = s->value == NO_VALUE;
     if (is_variable) make_variable(s);
+    if (traced) trace_resolution_of(s, is_variable);
     patch_references(s, is_variable);
   }
 }
 
-// The loop of resolve_symbols, recording each step as it is taken: a
-// variable's address, then each word its symbol fills. It is a loop of
-// its own, so that a plain run asks about the trace once and not for each
-// symbol, and kept cold and out of line, so that its caller is compiled as
-// it is without it.
+}  // namespace
+
+void resolve_symbols() {
+  resolve_each(false);
+}
+
+// Kept cold and out of line, so that the plain run's caller is compiled
+// as it is without it.
 [[gnu::cold, gnu::noinline]] void resolve_symbols_traced() {
-  next_free = FIRST_VARIABLE;
   trace_pass();
-  RunCounters* counters = run_counters();
-  for (Symbol* s = symtab_first(); s != nullptr; s = symtab_next(s)) {
-    run_count(&counters->symbols);
-    const bool is_variable = s->value == NO_VALUE;
-    if (is_variable) {
-      make_variable(s);
-      record_trace(TRACE_VARIABLE, s->value, 0, s);
-    }
-    for (const int* ref = symbol_first_reference(s); ref != nullptr;
-         ref = symbol_next_reference(s, ref))
-      record_trace(TRACE_PATCH, *ref, word_line(size_t(*ref)), s);
-    patch_references(s, is_variable);
-  }
+  resolve_each(true);
 }
 
 int ram_next() {
