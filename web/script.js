@@ -60,6 +60,8 @@ Module["test"] = function (script, files, options) {
     allocated.push(at);
     return at;
   };
+  // A run that ran out of memory left its files behind.
+  Module["_tolvar_test_begin"]();
   // The optimizer of this Emscripten mangles a destructuring for-of.
   named.forEach((file) => {
     Module["_tolvar_test_file"](copy(new TextEncoder().encode(file[0])), copy(file[1]), file[1].length);
@@ -75,4 +77,21 @@ Module["test"] = function (script, files, options) {
   // What --test prints, its two outputs as they are apart.
   result.text = result.stdout;
   return result;
+};
+
+// The files a script names, as the runner reads it: { load, compareTo,
+// outputFile }, each the names in the order the commands come. A script
+// with an error names those before it; test() says what the error is.
+Module["testNames"] = function (script) {
+  const text = testBytes(script, "the script");
+  const at = copyIn(text);
+  const lines = Module["UTF8ToString"](Module["_tolvar_test_names"](at, text.length)).split("\n");
+  Module["_free"](at);
+  const names = { load: [], compareTo: [], outputFile: [] };
+  const keys = { "load": "load", "compare-to": "compareTo", "output-file": "outputFile" };
+  lines.filter((line) => line !== "").forEach((line) => {
+    const space = line.indexOf(" ");
+    names[keys[line.slice(0, space)]].push(line.slice(space + 1));
+  });
+  return names;
 };
