@@ -175,24 +175,7 @@ const ACTIONS = {
 // the next frame shows while running.
 export function machineMessage(tolvar, message) {
   state.tolvar = tolvar;
-  if (message.kind === "test") {
-    runTest(message);
-    return;
-  }
   if (state.machine === null && message.kind !== "load") return;
   ACTIONS[message.kind](message);
   if (!state.running || message.kind === "run" || message.kind === "stepOver") report({ answer: message.kind });
-}
-
-// A test script, run whole by the module as --test runs it; the compare
-// file goes back beside it, to be shown with the .out.
-function runTest(message) {
-  const { id, scriptName, files, compareName, programName } = message;
-  const compare = Object.hasOwn(files, compareName) ? new TextDecoder().decode(files[compareName]) : null;
-  try {
-    const result = state.tolvar.test(files[scriptName], files, { name: scriptName });
-    self.postMessage({ test: { id, result, compare, compareName, programName } });
-  } catch (error) {
-    self.postMessage({ test: { id, failure: String(error?.message ?? error) } });
-  }
 }

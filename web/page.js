@@ -987,7 +987,7 @@ function start() {
   hoverLines();
   setUpTabs();
   setUpFiles();
-  setUpRun({ editor: () => editor, newWorker });
+  setUpRun({ editor: () => editor, newWorker, sourceName: () => page.name });
   scheduleRun();
 }
 

@@ -4,7 +4,7 @@
 import { RangeSet, StateEffect, StateField } from "@codemirror/state";
 import { Decoration, EditorView, GutterMarker, gutter, keymap } from "@codemirror/view";
 import { drawScreen, keyCode } from "./screen.js";
-import { setUpTest, testAnswered } from "./test-pane.js";
+import { setUpTest } from "./test-pane.js";
 
 // How often the state's tables are redrawn while the machine runs; the
 // screen is drawn at every frame the worker sends.
@@ -438,7 +438,6 @@ function startMachine() {
   if (run.worker !== null) return;
   run.worker = run.hooks.newWorker();
   run.worker.onmessage = ({ data }) => {
-    if (data.test !== undefined) testAnswered(data.test);
     if (data.machine === undefined) return;
     if (data.machine.answer === "load") $("machine-note").textContent = "";
     answered(data.machine);
@@ -452,8 +451,13 @@ export function setUpRun(hooks) {
   setUpControls();
   setUpKeyboard();
   setUpTest({
-    send,
+    newWorker: hooks.newWorker,
     source: () => hooks.editor().state.doc.toString(),
+    sourceName: hooks.sourceName,
+    lineText: (line) => {
+      const doc = hooks.editor().state.doc;
+      return line >= 1 && line <= doc.lines ? doc.line(line).text : null;
+    },
     goToLine: (line) => {
       const view = hooks.editor();
       const at = view.state.doc.line(Math.min(Math.max(1, line), view.state.doc.lines)).from;

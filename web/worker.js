@@ -5,6 +5,7 @@
 import createTolvar from "tolvar.mjs";
 import { machineMessage } from "./machine-worker.js";
 import { failureText, pageReply } from "./reply.js";
+import { testMessage } from "./test-worker.js";
 
 const tolvar = createTolvar();
 
@@ -13,6 +14,11 @@ self.onmessage = async ({ data }) => {
   // machine.
   if (data.machine !== undefined) {
     machineMessage(await tolvar, data.machine);
+    return;
+  }
+  // And the third, the test scripts.
+  if (data.test !== undefined) {
+    testMessage(await tolvar, data.test);
     return;
   }
   try {

@@ -496,7 +496,84 @@ async function testInThePage() {
   await page.context().close();
 }
 
+// The program a script loads: chosen, it is run as chosen and its lines
+// are said, not linked, as the editor's source may be another; not chosen,
+// a .asm is the editor's source and a .hack the object code it assembles
+// to, whose ROM addresses the buttons take back to the editor's lines.
+async function programChosenOrNot() {
+  const mult = path.join(tstFolder, "Mult");
+  if (!tstFolder || !fs.existsSync(mult)) {
+    console.log(`run: the course's Mult is not there (${mult}): the programs chosen or not are not tried`);
+    return;
+  }
+  const read = (name) => fs.readFileSync(path.join(mult, name), "utf8");
+  const good = read("Mult.asm");
+  const broken = good.replace("M=M+D", "M=M-D");
+  const hackScript = read("Mult.tst").replace("load Mult.asm", "load Mult.hack");
+  assert.notEqual(hackScript, read("Mult.tst"));
+  const { default: createTolvar } = await import(path.join(build, "tolvar.mjs"));
+  const tolvar = await createTolvar();
+  const expected = tolvar.test(read("Mult.tst"), { "Mult.cmp": read("Mult.cmp"), "Mult.asm": broken }, { name: "Mult.tst" });
+  const writer = expected.results.scripts[0].failure.writer.instruction;
+  assert.equal(writer.text, "M=M-D");
+  const { page, errors } = await openWith("Mult.asm", good, { bypassCSP: true });
+  // Opening a file over a typed source asks first.
+  page.on("dialog", (dialog) => dialog.accept());
+  const hackTest = [chosen("Mult.tst", hackScript), chosen("Mult.cmp", read("Mult.cmp"))];
+  await page.locator("#open-test-files").setInputFiles(hackTest);
+  await testStatus(page, /^Mult\.tst: passed \(7 lines compared, 630 ticks\)$/);
+  assert.equal(await page.locator("#test-program").textContent(), "Mult.hack: the editor's Mult.asm, assembled");
+  // Broken in the editor: the .hack's ROM address is the editor's line.
+  await page.locator("#open-source").setInputFiles(chosen("Mult.asm", broken));
+  await page.waitForFunction(() => /^Assembled Mult\.asm/.test(document.getElementById("status").textContent));
+  await page.locator("#open-test-files").setInputFiles(hackTest);
+  await testStatus(page, /^Mult\.tst: failed at line 5 of Mult\.cmp$/);
+  assert.match(await page.locator("#test-text").textContent(), new RegExp(`last written at tick \\d+ by ROM ${writer.pc}\n`));
+  const places = page.locator("#test-places");
+  const button = places.getByRole("button", {
+    name: `last written by ROM ${writer.pc}, line ${writer.line} of the editor's Mult.asm, M=M-D: go to the line`,
+  });
+  assert.equal(await button.textContent(), `ROM ${writer.pc}, line ${writer.line} of the editor's Mult.asm: M=M-D`);
+  await page.screenshot({ path: path.join(shots, "run-test-hack-from-editor.png"), fullPage: true });
+  await button.click();
+  await page.waitForFunction(() => document.querySelector("#editor .cm-activeLine")?.textContent.trim() === "M=M-D");
+  assert.match(await page.locator("#line-info").textContent(), new RegExp(`^Line ${writer.line}: address ${writer.pc}`));
+  // Not assembling, the editor's source gives no object code to test.
+  await page.getByRole("textbox", { name: "Source" }).click();
+  await page.keyboard.press("Control+End");
+  await page.keyboard.type("\nD=Q\n");
+  await page.waitForFunction(() => /no object code/.test(document.getElementById("status").textContent));
+  await page.locator("#open-test-files").setInputFiles(hackTest);
+  await testStatus(page, /^The test did not run: it loads Mult\.hack, the object code of the source in the editor, and Mult\.asm must assemble for that \(line \d+: unknown comp field "Q"\)$/);
+  assert.equal(await places.locator("button").count(), 0);
+  // A chosen .asm that is not the editor's: run as chosen, its lines said.
+  await page.locator("#open-source").setInputFiles(chosen("Mult.asm", `// the editor's own\n${good}`));
+  await page.waitForFunction(() => /^Assembled Mult\.asm/.test(document.getElementById("status").textContent));
+  await page.locator("#open-test-files").setInputFiles([chosen("Mult.tst", read("Mult.tst")), chosen("Mult.cmp", read("Mult.cmp")),
+    chosen("Mult.asm", broken)]);
+  await testStatus(page, /^Mult\.tst: failed at line 5 of Mult\.cmp$/);
+  assert.equal(await page.locator("#test-text").textContent(), expected.stdout);
+  assert.equal(await page.locator("#test-program").textContent(), "Mult.asm: the chosen file");
+  assert.equal(await places.locator("button").count(), 0, "no button goes to a line of the editor's other source");
+  assert.deepEqual(await places.locator("p").allTextContents(), [
+    `Last written by line ${writer.line} of Mult.asm, the chosen file: M=M-D`,
+    `The machine at line ${expected.results.scripts[0].failure.source.line} of Mult.asm, the chosen file: ` +
+      expected.results.scripts[0].failure.source.text,
+  ]);
+  await page.screenshot({ path: path.join(shots, "run-test-chosen-asm.png"), fullPage: true });
+  // A chosen .hack: its ROM addresses, as it has no lines.
+  const brokenHack = tolvar.assemble(broken, {}).hack;
+  await page.locator("#open-test-files").setInputFiles([...hackTest, chosen("Mult.hack", brokenHack)]);
+  await testStatus(page, /^Mult\.tst: failed at line 5 of Mult\.cmp$/);
+  assert.equal(await page.locator("#test-program").textContent(), "Mult.hack: the chosen file");
+  assert.equal(await places.locator("button").count(), 0);
+  assert.equal(await places.locator("p").first().textContent(), `Last written by ROM ${writer.pc} of Mult.hack, the chosen file`);
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
 try {
+  await programChosenOrNot();
   await testInThePage();
   await fillFollowsTheKey();
   await breakpointAndStep();
