@@ -19,6 +19,7 @@ const test = {
   running: false,
   source: "",     // the editor's source as that test was given it
   sourceName: "",
+  scriptName: "",
 };
 
 function startWorker() {
@@ -34,6 +35,12 @@ function startWorker() {
 function stopWorker() {
   test.worker?.terminate();
   test.worker = null;
+  setRunning(false);
+}
+
+function setRunning(running) {
+  test.running = running;
+  $("stop-test").disabled = !running;
 }
 
 async function bytesOf(file) {
@@ -65,6 +72,10 @@ function showLines(list, lines, failedLine, explanation) {
   }
   if (to < lines.length) items.push(noteItem(`and ${(lines.length - to).toLocaleString("en")} more lines, not shown`));
   list.replaceChildren(...items);
+  // Room for the numbers, and the line that differs in view.
+  list.style.paddingLeft = `${String(to).length + 2}ch`;
+  const marked = list.querySelector(".differs");
+  list.scrollTop = marked ? marked.offsetTop - list.clientHeight / 2 : 0;
 }
 
 function noteItem(text) {
@@ -157,7 +168,7 @@ function failed(text) {
 
 function testAnswered(answer) {
   if (answer.id !== test.asked) return;
-  test.running = false;
+  setRunning(false);
   if (answer.failure !== undefined) {
     // The module is left unusable by a run that failed.
     stopWorker();
@@ -201,7 +212,8 @@ async function openTest(chosen) {
   }
   if (test.running) stopWorker();
   if (test.worker === null) startWorker();
-  test.running = true;
+  setRunning(true);
+  test.scriptName = scriptName;
   test.source = test.hooks.source();
   test.sourceName = test.hooks.sourceName();
   $("test-status").textContent = `Running ${scriptName}…`;
@@ -210,8 +222,18 @@ async function openTest(chosen) {
   });
 }
 
+// A script that never ends (a repeat with no tick in it is not held by
+// the budget of ticks) is stopped by hand.
+function stopTest() {
+  if (!test.running) return;
+  stopWorker();
+  ++test.asked;
+  failed(`${test.scriptName}: stopped before it ended`);
+}
+
 export function setUpTest(hooks) {
   test.hooks = hooks;
+  $("stop-test").addEventListener("click", stopTest);
   $("open-test").addEventListener("click", () => $("open-test-files").click());
   $("open-test-files").addEventListener("change", (event) => {
     const chosen = [...event.target.files];

@@ -572,7 +572,102 @@ async function programChosenOrNot() {
   await page.context().close();
 }
 
+// A script that does not end (loops without a tick, inside a loop: no
+// budget of ticks holds them, and the budget of passes holds each loop on
+// its own) holds up neither the machine nor the next test, which takes
+// its place; the test opened last is the one shown, however long an
+// earlier one's files take to read.
+const FOREVER = "load Add.asm, repeat { repeat 1000000 { set RAM[0] 1; } }";
+
+async function testsThatDoNotEnd() {
+  const { page, errors } = await openWith("Add.asm", ADD, { bypassCSP: true });
+  const files = page.locator("#open-test-files");
+  await files.setInputFiles([chosen("Forever.tst", FOREVER)]);
+  await testStatus(page, /^Running Forever\.tst…$/);
+  await button(page, "Run").click();
+  await statusMatches(page, /^Running/);
+  await button(page, "Pause").click();
+  await statusMatches(page, /^Paused at PC \d+, line \d+$/);
+  await button(page, "Step").click();
+  await statusMatches(page, /^Stepped to PC \d+, line \d+$/);
+  assert.equal(await page.locator("#test-status").textContent(), "Running Forever.tst…");
+  await page.getByRole("button", { name: "Stop test" }).click();
+  await testStatus(page, /^Forever\.tst: stopped before it ended$/);
+  assert.equal(await page.getByRole("button", { name: "Stop test" }).isDisabled(), true);
+  await files.setInputFiles([chosen("Forever.tst", FOREVER)]);
+  await testStatus(page, /^Running Forever\.tst…$/);
+  await files.setInputFiles([chosen("Add.tst", ADD_TST), chosen("Add.cmp", ADD_CMP)]);
+  await testStatus(page, /^Add\.tst: passed \(3 lines compared, 20 ticks\)$/);
+  // A slow disk: the first test's files are read after the second's.
+  await page.evaluate(() => {
+    const read = File.prototype.arrayBuffer;
+    let release;
+    window.released = new Promise((resolve) => { release = resolve; });
+    window.release = release;
+    File.prototype.arrayBuffer = function () {
+      return this.name === "Slow.tst" ? window.released.then(() => read.call(this)) : read.call(this);
+    };
+  });
+  await files.setInputFiles([chosen("Slow.tst", "load Add.asm, output-file Slow.out, output-list RAM[0]%D1.6.1; output;")]);
+  await files.setInputFiles([chosen("Add.tst", ADD_TST), chosen("Add.cmp", ADD_CMP)]);
+  await testStatus(page, /^Add\.tst: passed/);
+  await page.evaluate(() => window.release());
+  // What the slow read would show comes at once after it, if at all.
+  await page.waitForTimeout(500);
+  assert.match(await page.locator("#test-status").textContent(), /^Add\.tst: passed/);
+  assert.equal(await page.locator("#test-out-title").textContent(), "Add.out");
+  // Rows written for ever: the test runs out of memory, says so, and the
+  // next one runs.
+  await files.setInputFiles([chosen("Rows.tst", "load Add.asm, output-file Rows.out, output-list RAM[0]%D1.6.1 RAM[1]%D1.6.1; repeat { ticktock; output; }")]);
+  await testStatus(page, /^The test did not run: it ran out of memory$/);
+  await files.setInputFiles([chosen("Add.tst", ADD_TST), chosen("Add.cmp", ADD_CMP)]);
+  await testStatus(page, /^Add\.tst: passed/);
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
+// What a script names in its comments is not what it reads; a name of a
+// chosen file is text, never markup; a 10 MB script writing a million
+// rows shows the rows around the first that differs, not all of them.
+async function testsAsAUserGivesThem() {
+  const { page, errors } = await openWith("Add.asm", ADD.replace("D=D+M", "D=D-M"), { bypassCSP: true });
+  const files = page.locator("#open-test-files");
+  const commented = "// load Other.asm, compare-to Other.cmp\n" + ADD_TST;
+  await files.setInputFiles([chosen("Add.tst", commented), chosen("Add.cmp", ADD_CMP)]);
+  await testStatus(page, /^Add\.tst: failed at line 2 of Add\.cmp$/);
+  await page.getByRole("button", { name: /^last written by line 7 of Add\.asm/ }).waitFor();
+  assert.equal(await page.locator("#test-compare li").count(), 3);
+  const marked = '<img src=x onerror="window.injected=1">.tst';
+  await files.setInputFiles([chosen(marked, ADD_TST), chosen("Add.cmp", ADD_CMP)]);
+  await testStatus(page, /^<img src=x onerror="window\.injected=1">\.tst: failed at line 2 of Add\.cmp$/);
+  assert.equal(await page.locator("#test img").count(), 0);
+  assert.equal(await page.evaluate(() => window.injected), undefined);
+  // A million rows, of which the 600,001st differs from the compare file's,
+  // where the run stops.
+  const rows = 1_000_000;
+  const script = "load Add.asm, output-file Many.out, compare-to Many.cmp, output-list RAM[0]%D1.6.1;\n" +
+    "output;\n".repeat(rows) + "// end\n";
+  assert.ok(script.length > 8_000_000);
+  const cmp = ["| RAM[0] |", ...Array(600_000).fill("|      0 |"), "|      1 |", ...Array(rows - 600_001).fill("|      0 |")]
+    .join("\r\n") + "\r\n";
+  await files.setInputFiles([chosen("Many.tst", script), chosen("Many.cmp", cmp)]);
+  await testStatus(page, /^Many\.tst: failed at line 600002 of Many\.cmp$/);
+  for (const list of ["#test-out", "#test-compare"]) {
+    const items = page.locator(`${list} li`);
+    assert.ok(await items.count() <= 2002, `${list}: ${await items.count()} lines drawn`);
+    assert.equal(await page.locator(`${list} li.differs`).getAttribute("value"), "600002");
+    assert.equal(await items.first().textContent(), "lines 1 to 599,001 not shown");
+  }
+  assert.equal(await page.locator("#test-compare li").last().textContent(), "and 399,000 more lines, not shown");
+  assert.equal(await page.locator("#test-out li").last().textContent(), "|      0 |");
+  await page.screenshot({ path: path.join(shots, "run-test-many-rows.png"), fullPage: true });
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
 try {
+  await testsThatDoNotEnd();
+  await testsAsAUserGivesThem();
   await programChosenOrNot();
   await testInThePage();
   await fillFollowsTheKey();
