@@ -164,7 +164,13 @@ const ACTIONS = {
   },
   reset: () => { state.running = false; state.stop = ""; endStepOver(); state.machine.reset(); },
   peek: (message) => { state.peek = message.address; },
-  key: (message) => { state.machine.ram[KEYBOARD] = message.code; },
+  key: (message) => {
+    const changed = state.machine.ram[KEYBOARD] !== message.code;
+    state.machine.ram[KEYBOARD] = message.code;
+    // The machine sees a key only between its runs, each of which takes
+    // the word as it finds it: a watch on the keyboard is the page's.
+    if (changed && state.running && state.machine.watch === KEYBOARD) stopAt("watch");
+  },
   breakpoints: (message) => setBreakpoints(message.pcs),
   watch: (message) => { state.machine.watch = message.address; },
   show: (message) => { state.shown = message.address; },

@@ -577,6 +577,31 @@ async function programChosenOrNot() {
 // its own) holds up neither the machine nor the next test, which takes
 // its place; the test opened last is the one shown, however long an
 // earlier one's files take to read.
+// A watch on the keyboard's word stops the machine at a key, which the
+// page writes between the machine's runs, as a person presses it.
+async function watchTheKeyboard() {
+  const { page, errors } = await openWith("Wait.asm", "// waits\n(LOOP)\n    @LOOP\n    0;JMP\n");
+  await page.getByLabel("Stop when RAM changes at").fill("KBD");
+  await page.getByLabel("Stop when RAM changes at").press("Enter");
+  await button(page, "Run").click();
+  await statusMatches(page, /^Running/);
+  await page.getByRole("application", { name: "Screen" }).focus();
+  await page.keyboard.down("x");
+  await statusMatches(page, /^Stopped: the watched word changed, PC [01], line [34]$/);
+  assert.equal(await page.locator("#register-keyboard").textContent(), "120");
+  await button(page, "Run").click();
+  await statusMatches(page, /^Running/);
+  // Leaving the screen let the key go; the next one stops it again.
+  await page.getByRole("application", { name: "Screen" }).focus();
+  await page.keyboard.up("x");
+  await page.keyboard.down("y");
+  await statusMatches(page, /^Stopped: the watched word changed/);
+  assert.equal(await page.locator("#register-keyboard").textContent(), "121");
+  await page.keyboard.up("y");
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
 const FOREVER = "load Add.asm, repeat { repeat 1000000 { set RAM[0] 1; } }";
 
 async function testsThatDoNotEnd() {
@@ -666,6 +691,7 @@ async function testsAsAUserGivesThem() {
 }
 
 try {
+  await watchTheKeyboard();
   await testsThatDoNotEnd();
   await testsAsAUserGivesThem();
   await programChosenOrNot();
