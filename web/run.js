@@ -169,8 +169,17 @@ function addressOfLine(line) {
   return low < lines.length ? low : null;
 }
 
+// The breakpoints' words; one on a line with no word at or after it is
+// said to stop nothing, as the machine would run past it unasked.
 function breakpointAddresses() {
-  return breakpointLines(run.hooks.editor()).map(addressOfLine).filter((pc) => pc !== null);
+  const lines = breakpointLines(run.hooks.editor());
+  const pcs = lines.map(addressOfLine);
+  const idle = lines.filter((_, i) => pcs[i] === null);
+  const note = idle.length === 0 ? ""
+    : `The breakpoint${idle.length > 1 ? "s" : ""} on line${idle.length > 1 ? "s" : ""} ${idle.join(", ")} ` +
+      `stop${idle.length > 1 ? "" : "s"} nothing: no instruction comes at or after ${idle.length > 1 ? "them" : "it"}.`;
+  if ($("machine-breakpoint-note").textContent !== note) $("machine-breakpoint-note").textContent = note;
+  return pcs.filter((pc) => pc !== null);
 }
 
 // The program of the last assembly that gave object code, put into the

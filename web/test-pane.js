@@ -184,7 +184,9 @@ function testAnswered(answer) {
   }
   const result = answer.result;
   const failure = result.results.scripts[0]?.failure;
-  $("test-status").textContent = result.stdout.split("\n")[0] || result.stderr.split("\n")[0];
+  // A script's error says more than the count of errors after it.
+  const outcome = result.status === 255 ? result.stderr : result.stdout;
+  $("test-status").textContent = outcome.split("\n")[0] || result.stdout.split("\n")[0];
   $("test-status").classList.toggle("failed", result.status !== 0);
   $("test-program").textContent = programNote(answer.programs);
   $("test-text").textContent = result.stdout + result.stderr;
@@ -205,11 +207,13 @@ async function openTest(chosen) {
   for (const file of chosen) files[file.name] = await bytesOf(file);
   if (asked !== test.asked) return;
   clearShown();
-  const scriptName = Object.keys(files).find((name) => name.endsWith(".tst"));
-  if (scriptName === undefined) {
-    failed("Choose a .tst, with its .cmp and, if it is not the source in the editor, the program it loads.");
+  const scripts = Object.keys(files).filter((name) => name.endsWith(".tst"));
+  if (scripts.length !== 1) {
+    failed(scripts.length === 0 ? "Choose a .tst, with its .cmp and, if it is not the source in the editor, the program it loads."
+      : `Choose one .tst: ${scripts.slice(0, -1).join(", ")} and ${scripts.at(-1)} were chosen.`);
     return;
   }
+  const scriptName = scripts[0];
   if (test.running) stopWorker();
   if (test.worker === null) startWorker();
   setRunning(true);

@@ -578,7 +578,8 @@ async function programChosenOrNot() {
 // its place; the test opened last is the one shown, however long an
 // earlier one's files take to read.
 // A watch on the keyboard's word stops the machine at a key, which the
-// page writes between the machine's runs, as a person presses it.
+// page writes between the machine's runs, as a person presses it; a
+// breakpoint where no word comes says that it stops nothing.
 async function watchTheKeyboard() {
   const { page, errors } = await openWith("Wait.asm", "// waits\n(LOOP)\n    @LOOP\n    0;JMP\n");
   await page.getByLabel("Stop when RAM changes at").fill("KBD");
@@ -598,6 +599,16 @@ async function watchTheKeyboard() {
   await statusMatches(page, /^Stopped: the watched word changed/);
   assert.equal(await page.locator("#register-keyboard").textContent(), "121");
   await page.keyboard.up("y");
+  // A breakpoint after the last word stops nothing, and says so.
+  await page.getByRole("textbox", { name: "Source" }).click();
+  await page.keyboard.press("Control+End");
+  await page.keyboard.type("// the end\n");
+  await page.keyboard.press("ArrowUp");
+  await page.keyboard.press("F9");
+  await page.waitForFunction(() => document.getElementById("machine-breakpoint-note").textContent ===
+    "The breakpoint on line 5 stops nothing: no instruction comes at or after it.");
+  await page.keyboard.press("F9");
+  await page.waitForFunction(() => document.getElementById("machine-breakpoint-note").textContent === "");
   assert.deepEqual(errors, []);
   await page.context().close();
 }
@@ -667,6 +678,16 @@ async function testsAsAUserGivesThem() {
   await testStatus(page, /^<img src=x onerror="window\.injected=1">\.tst: failed at line 2 of Add\.cmp$/);
   assert.equal(await page.locator("#test img").count(), 0);
   assert.equal(await page.evaluate(() => window.injected), undefined);
+  // A script's error is the outcome, not the count of its errors.
+  const binary = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0, 0xff]);
+  await files.setInputFiles([chosen("Bin.tst", "load Bin.hack, output-list RAM[0]%D1.6.1; output;"),
+    { name: "Bin.hack", mimeType: "application/octet-stream", buffer: binary }]);
+  await testStatus(page, /^Bin\.tst:1:6: error: line 1 of "Bin\.hack" is not 16 binary digits$/);
+  await files.setInputFiles([{ name: "Bin.tst", mimeType: "application/octet-stream", buffer: binary }]);
+  await testStatus(page, /^Bin\.tst:1:1: error: unexpected character "\\x89"$/);
+  // Two scripts: which one is meant is asked, not guessed.
+  await files.setInputFiles([chosen("One.tst", ADD_TST), chosen("Two.tst", ADD_TST), chosen("Add.cmp", ADD_CMP)]);
+  await testStatus(page, /^Choose one \.tst: One\.tst and Two\.tst were chosen\.$/);
   // A million rows, of which the 600,001st differs from the compare file's,
   // where the run stops.
   const rows = 1_000_000;
