@@ -11,7 +11,10 @@ const RAM_WORDS = 24577;
 // last line end optional), or of an array of numbers.
 function wordsOf(hack) {
   if (hack instanceof Uint16Array) return hack;
-  if (Array.isArray(hack)) return Uint16Array.from(hack);
+  if (Array.isArray(hack)) {
+    hack.forEach((word, i) => wordOf(word, `word ${i} of the program is not a word: ${shown(word)}`));
+    return Uint16Array.from(hack);
+  }
   const text = hack instanceof Uint8Array ? new TextDecoder("utf-8").decode(hack) : hack;
   if (typeof text !== "string") {
     throw new TypeError(`tolvar.machine: the program must be the text of a .hack, its bytes or an array of words, not ${shown(hack)}`);
@@ -47,6 +50,17 @@ function ticksOf(value, what) {
     throw new RangeError(`tolvar.machine: ${what} takes a whole number of instructions from 0 up, not ${shown(value)}`);
   }
   return ticks;
+}
+
+// A word as given, signed or not: anything else would reach the machine
+// as some other word (a PC of "abc" as 0).
+function wordOf(value, problem) {
+  if (typeof value !== "number" || !Number.isInteger(value) || value < -32768 || value > 65535) throw new RangeError(`tolvar.machine: ${problem}`);
+  return value;
+}
+
+function registerOf(value, what) {
+  return wordOf(value, `${what} takes a word, a whole number from -32768 to 65535, not ${shown(value)}`);
 }
 
 // An address of ROM or RAM as given: one past the end would reach the
@@ -111,11 +125,11 @@ class Machine {
   }
 
   get a() { return Module["_tolvar_machine_get"](this.live(), REGISTER.a); }
-  set a(value) { Module["_tolvar_machine_set"](this.live(), REGISTER.a, value); }
+  set a(value) { Module["_tolvar_machine_set"](this.live(), REGISTER.a, registerOf(value, "A")); }
   get d() { return Module["_tolvar_machine_get"](this.live(), REGISTER.d); }
-  set d(value) { Module["_tolvar_machine_set"](this.live(), REGISTER.d, value); }
+  set d(value) { Module["_tolvar_machine_set"](this.live(), REGISTER.d, registerOf(value, "D")); }
   get pc() { return Module["_tolvar_machine_get"](this.live(), REGISTER.pc); }
-  set pc(value) { Module["_tolvar_machine_set"](this.live(), REGISTER.pc, value); }
+  set pc(value) { Module["_tolvar_machine_set"](this.live(), REGISTER.pc, registerOf(value, "the PC")); }
   get time() { return Module["_tolvar_machine_time"](this.live()); }
 
   // The machine's own words, read and written in place: data, screen

@@ -14,7 +14,7 @@ function testOptions(options) {
     if (!Object.hasOwn(settings, key)) throw new TypeError(`tolvar.test: there is no option "${key}"`);
     if (value !== undefined) settings[key] = value;
   }
-  if (typeof settings.name !== "string" || settings.name === "") {
+  if (typeof settings.name !== "string" || settings.name === "" || settings.name.includes("\0")) {
     throw new TypeError(`tolvar.test: the option "name" must be a file name, not ${shown(settings.name)}`);
   }
   if (!Number.isSafeInteger(settings.maxTicks) || settings.maxTicks < 1) {
@@ -47,7 +47,11 @@ function testFiles(files) {
   if (typeof given !== "object" || Array.isArray(given)) {
     throw new TypeError(`tolvar.test: the files must be an object of names and texts, not ${shown(given)}`);
   }
-  return Object.entries(given).map(([name, value]) => [name, testBytes(value, `the file "${name}"`)]);
+  return Object.entries(given).map(([name, value]) => {
+    // The runner takes names as C strings, which end at a NUL.
+    if (name.includes("\0")) throw new RangeError(`tolvar.test: the file name ${JSON.stringify(name)} holds a NUL`);
+    return [name, testBytes(value, `the file "${name}"`)];
+  });
 }
 
 Module["test"] = function (script, files, options) {

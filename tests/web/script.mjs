@@ -192,7 +192,9 @@ function checkStops() {
 // What a caller may get wrong, refused rather than taken as something
 // else: an address past ROM or RAM (a breakpoint at 32768 was one at 0, a
 // watch at 24577 none, though the machine said it watched it), a count
-// no double holds exactly, a machine used after it was freed.
+// no double holds exactly, a register or a word of the program that is
+// no word (a PC of "abc" was 0), a name cut at a NUL (a file "A.asm\0.hack"
+// was A.asm), a machine used after it was freed.
 function checkRefused() {
   const machine = module.machine("0000000000000001\n1110111111001000\n");
   const refused = [
@@ -202,6 +204,12 @@ function checkRefused() {
     [() => { machine.watch = "2"; }, RangeError, /not "2"/],
     [() => machine.step(2 ** 53 + 2), RangeError, /step takes a whole number/],
     [() => machine.run(1e20), RangeError, /run takes a whole number/],
+    [() => { machine.pc = "abc"; }, RangeError, /the PC takes a word, a whole number from -32768 to 65535, not "abc"/],
+    [() => { machine.a = 1.5; }, RangeError, /A takes a word/],
+    [() => { machine.d = 65536; }, RangeError, /D takes a word/],
+    [() => module.machine([0, 70000]), RangeError, /word 1 of the program is not a word: 70000/],
+    [() => module.test("load A.asm,", { "A.asm\0.hack": "@1\n" }), RangeError, /the file name "A.asm\\u0000.hack" holds a NUL/],
+    [() => module.test("", {}, { name: "A\0.tst" }), TypeError, /the option "name" must be a file name/],
   ];
   for (const [call, kind, message] of refused) assert.throws(call, (error) => error instanceof kind && message.test(error.message));
   assert.equal(machine.watch, null, "a refused watch leaves none");
