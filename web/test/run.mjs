@@ -671,8 +671,16 @@ async function testsAsAUserGivesThem() {
   const commented = "// load Other.asm, compare-to Other.cmp\n" + ADD_TST;
   await files.setInputFiles([chosen("Add.tst", commented), chosen("Add.cmp", ADD_CMP)]);
   await testStatus(page, /^Add\.tst: failed at line 2 of Add\.cmp$/);
-  await page.getByRole("button", { name: /^last written by line 7 of Add\.asm/ }).waitFor();
+  const writer = page.getByRole("button", { name: /^last written by line 7 of Add\.asm/ });
   assert.equal(await page.locator("#test-compare li").count(), 3);
+  // The source edited after the test: its line 7 is another line now.
+  await page.getByRole("textbox", { name: "Source" }).click();
+  await page.keyboard.press("Control+Home");
+  await page.keyboard.type("// a line more\n");
+  await writer.click();
+  assert.equal(await writer.textContent(), "Line 7 of Add.asm: M=D (this line has changed in the editor since the test ran)");
+  assert.equal(await writer.isDisabled(), true);
+  assert.equal(await page.locator("#editor .cm-activeLine").textContent(), "// RAM[2] = RAM[0] + RAM[1]", "the cursor stays where it was typed");
   const marked = '<img src=x onerror="window.injected=1">.tst';
   await files.setInputFiles([chosen(marked, ADD_TST), chosen("Add.cmp", ADD_CMP)]);
   await testStatus(page, /^<img src=x onerror="window\.injected=1">\.tst: failed at line 2 of Add\.cmp$/);
