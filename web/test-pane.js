@@ -126,9 +126,14 @@ function editorButton(what, at, file) {
 // ones: it is said, not linked.
 function chosenPlace(what, place, programs) {
   const text = document.createElement("p");
-  const where = `${place.line ? `line ${place.line}` : `ROM ${place.pc}`}${place.file ? ` of ${place.file}` : ""}`;
-  const chosen = programs[place.file]?.from === "chosen" ? ", the chosen file" : "";
-  text.textContent = `${what[0].toUpperCase()}${what.slice(1)} ${where}${chosen}${place.text ? `: ${place.text}` : ""}`;
+  const program = programs[place.file];
+  let said = `${place.line ? `line ${place.line}` : `ROM ${place.pc}`}${place.file ? ` of ${place.file}` : ""}`;
+  if (program?.from === "chosen") said += `, the chosen file${place.text ? `: ${place.text}` : ""}`;
+  // A chosen .asm assembled for the .hack the script loads.
+  if (program?.asmName && program.lines[place.pc]) {
+    said = `ROM ${place.pc}, line ${program.lines[place.pc]} of the chosen ${program.asmName}: ${program.texts[place.pc]}`;
+  }
+  text.textContent = `${what[0].toUpperCase()}${what.slice(1)} ${said}`;
   return text;
 }
 
@@ -145,11 +150,11 @@ function sourcePlaces(failure, programs) {
 // Which program the script ran, said beside the outcome.
 function programNote(programs) {
   const said = {
-    chosen: (name) => `${name}: the chosen file`,
+    chosen: (name, program) => (program.asmName ? `${name}: the chosen ${program.asmName}, assembled` : `${name}: the chosen file`),
     source: (name) => `${name}: the source in the editor`,
     object: (name) => `${name}: the editor's ${test.sourceName}, assembled`,
   };
-  return Object.entries(programs).map(([name, program]) => said[program.from](name)).join("; ");
+  return Object.entries(programs).map(([name, program]) => said[program.from](name, program)).join("; ");
 }
 
 function clearShown() {
@@ -177,9 +182,10 @@ function testAnswered(answer) {
     return;
   }
   if (answer.unassembled !== undefined) {
-    const { name, problem } = answer.unassembled;
-    failed(`The test did not run: it loads ${name}, the object code of the source in the editor, ` +
-      `and ${test.sourceName} must assemble for that${problem ? ` (${problem})` : ""}`);
+    const { name, problem, asmName } = answer.unassembled;
+    const whose = asmName ? `the chosen ${asmName}` : `the source in the editor, and ${test.sourceName}`;
+    failed(`The test did not run: it loads ${name}, the object code of ${asmName ? `${whose}, which` : whose} ` +
+      `must assemble for that${problem ? ` (${problem})` : ""}`);
     return;
   }
   const result = answer.result;

@@ -499,7 +499,8 @@ async function testInThePage() {
 // The program a script loads: chosen, it is run as chosen and its lines
 // are said, not linked, as the editor's source may be another; not chosen,
 // a .asm is the editor's source and a .hack the object code it assembles
-// to, whose ROM addresses the buttons take back to the editor's lines.
+// to (or that a chosen .asm of its name does), whose ROM addresses the
+// buttons take back to the editor's lines.
 async function programChosenOrNot() {
   const mult = path.join(tstFolder, "Mult");
   if (!tstFolder || !fs.existsSync(mult)) {
@@ -568,6 +569,15 @@ async function programChosenOrNot() {
   assert.equal(await page.locator("#test-program").textContent(), "Mult.hack: the chosen file");
   assert.equal(await places.locator("button").count(), 0);
   assert.equal(await places.locator("p").first().textContent(), `Last written by ROM ${writer.pc} of Mult.hack, the chosen file`);
+  // A chosen .asm for the .hack the script loads is the program assembled.
+  await page.locator("#open-test-files").setInputFiles([...hackTest, chosen("Mult.asm", broken)]);
+  await testStatus(page, /^Mult\.tst: failed at line 5 of Mult\.cmp$/);
+  assert.equal(await page.locator("#test-program").textContent(), "Mult.hack: the chosen Mult.asm, assembled");
+  assert.equal(await places.locator("button").count(), 0);
+  assert.equal(await places.locator("p").first().textContent(),
+    `Last written by ROM ${writer.pc}, line ${writer.line} of the chosen Mult.asm: M=M-D`);
+  await page.locator("#open-test-files").setInputFiles([...hackTest, chosen("Mult.asm", "D=Q\n")]);
+  await testStatus(page, /^The test did not run: it loads Mult\.hack, the object code of the chosen Mult\.asm, which must assemble for that \(line 1: unknown comp field "Q"\)$/);
   assert.deepEqual(errors, []);
   await page.context().close();
 }
