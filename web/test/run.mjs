@@ -9,10 +9,14 @@
 // speed and the time from a key to the screen are measured and reported,
 // not held to a figure. Screenshots go to BUILD_FOLDER/screenshots.
 //
-// A test script opened with its compare file runs in the worker: one that
-// passes says so, one whose program is broken shows its .out beside the
-// .cmp with the first differing line marked, the explanation, and buttons
-// that go to the program's lines.
+// A test script opened with its compare file runs in a worker of its own:
+// one that passes says so, one whose program is broken shows its .out
+// beside the .cmp with the first differing line marked, the explanation,
+// and buttons that go to the program's lines in the editor, also from the
+// ROM addresses of a .hack assembled from the editor's source, and never
+// from a chosen program's. Tests that do not end, run out of memory, are
+// opened over one another, name files in comments, are binary, or write
+// a million rows are taken as a person would want them.
 //
 //   node test/run.mjs BUILD_FOLDER FILL.asm [TST_FOLDER]
 //
