@@ -236,6 +236,8 @@ async function openTest(chosen) {
 // the budget of ticks) is stopped by hand.
 function stopTest() {
   if (!test.running) return;
+  // The button is disabled at once; its focus goes to the one beside it.
+  if (document.activeElement === $("stop-test")) $("open-test").focus();
   stopWorker();
   ++test.asked;
   failed(`${test.scriptName}: stopped before it ended`);

@@ -621,6 +621,7 @@ async function watchTheKeyboard() {
   await page.keyboard.press("F9");
   await page.waitForFunction(() => document.getElementById("machine-breakpoint-note").textContent ===
     "The breakpoint on line 5 stops nothing: no instruction comes at or after it.");
+  await page.screenshot({ path: path.join(shots, "run-watch-keyboard.png") });
   await page.keyboard.press("F9");
   await page.waitForFunction(() => document.getElementById("machine-breakpoint-note").textContent === "");
   assert.deepEqual(errors, []);
@@ -644,6 +645,8 @@ async function testsThatDoNotEnd() {
   await page.getByRole("button", { name: "Stop test" }).click();
   await testStatus(page, /^Forever\.tst: stopped before it ended$/);
   assert.equal(await page.getByRole("button", { name: "Stop test" }).isDisabled(), true);
+  assert.equal(await page.evaluate(() => document.activeElement.id), "open-test", "the focus is not lost with the button");
+  await page.screenshot({ path: path.join(shots, "run-test-stopped.png"), fullPage: true });
   await files.setInputFiles([chosen("Forever.tst", FOREVER)]);
   await testStatus(page, /^Running Forever\.tst…$/);
   await files.setInputFiles([chosen("Add.tst", ADD_TST), chosen("Add.cmp", ADD_CMP)]);
