@@ -44,7 +44,7 @@ function testOutput(kind) {
 // The files, checked whole before any is handed to the runner.
 function testFiles(files) {
   const given = files === undefined || files === null ? {} : files;
-  if (typeof given !== "object" || Array.isArray(given)) {
+  if (typeof given !== "object" || Array.isArray(given) || given instanceof Map) {
     throw new TypeError(`tolvar.test: the files must be an object of names and texts, not ${shown(given)}`);
   }
   return Object.entries(given).map(([name, value]) => {

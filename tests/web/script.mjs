@@ -194,7 +194,8 @@ function checkStops() {
 // watch at 24577 none, though the machine said it watched it), a count
 // no double holds exactly, a register or a word of the program that is
 // no word (a PC of "abc" was 0), a name cut at a NUL (a file "A.asm\0.hack"
-// was A.asm), a machine used after it was freed.
+// was A.asm), files in a Map (which has no entries of its own: none were
+// given), a machine used after it was freed.
 function checkRefused() {
   const machine = module.machine("0000000000000001\n1110111111001000\n");
   const refused = [
@@ -210,6 +211,7 @@ function checkRefused() {
     [() => module.machine([0, 70000]), RangeError, /word 1 of the program is not a word: 70000/],
     [() => module.test("load A.asm,", { "A.asm\0.hack": "@1\n" }), RangeError, /the file name "A.asm\\u0000.hack" holds a NUL/],
     [() => module.test("", {}, { name: "A\0.tst" }), TypeError, /the option "name" must be a file name/],
+    [() => module.test("load A.asm,", new Map([["A.asm", "@1\n"]])), TypeError, /the files must be an object of names and texts, not Map/],
   ];
   for (const [call, kind, message] of refused) assert.throws(call, (error) => error instanceof kind && message.test(error.message));
   assert.equal(machine.watch, null, "a refused watch leaves none");
