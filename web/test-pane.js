@@ -209,10 +209,12 @@ function testAnswered(answer) {
 // run, however long the files of an earlier one take to read.
 async function openTest(chosen) {
   const asked = ++test.asked;
+  // What an earlier test showed goes at once, not when the files are read.
+  clearShown();
+  $("test-status").textContent = "Reading the chosen files…";
   const files = {};
   for (const file of chosen) files[file.name] = await bytesOf(file);
   if (asked !== test.asked) return;
-  clearShown();
   const scripts = Object.keys(files).filter((name) => name.endsWith(".tst"));
   if (scripts.length !== 1) {
     failed(scripts.length === 0 ? "Choose a .tst, with its .cmp and, if it is not the source in the editor, the program it loads."
