@@ -164,7 +164,13 @@ const ACTIONS = {
   },
   reset: () => { state.running = false; state.stop = ""; endStepOver(); state.machine.reset(); },
   peek: (message) => { state.peek = message.address; },
-  key: (message) => { state.machine.ram[KEYBOARD] = message.code; },
+  key: (message) => {
+    const changed = state.machine.ram[KEYBOARD] !== message.code;
+    state.machine.ram[KEYBOARD] = message.code;
+    // The machine sees a key only between its runs, each of which takes
+    // the word as it finds it: a watch on the keyboard is the page's.
+    if (changed && state.running && state.machine.watch === KEYBOARD) stopAt("watch");
+  },
   breakpoints: (message) => setBreakpoints(message.pcs),
   watch: (message) => { state.machine.watch = message.address; },
   show: (message) => { state.shown = message.address; },
@@ -175,24 +181,7 @@ const ACTIONS = {
 // the next frame shows while running.
 export function machineMessage(tolvar, message) {
   state.tolvar = tolvar;
-  if (message.kind === "test") {
-    runTest(message);
-    return;
-  }
   if (state.machine === null && message.kind !== "load") return;
   ACTIONS[message.kind](message);
   if (!state.running || message.kind === "run" || message.kind === "stepOver") report({ answer: message.kind });
-}
-
-// A test script, run whole by the module as --test runs it; the compare
-// file goes back beside it, to be shown with the .out.
-function runTest(message) {
-  const { id, scriptName, files, compareName, programName } = message;
-  const compare = Object.hasOwn(files, compareName) ? new TextDecoder().decode(files[compareName]) : null;
-  try {
-    const result = state.tolvar.test(files[scriptName], files, { name: scriptName });
-    self.postMessage({ test: { id, result, compare, compareName, programName } });
-  } catch (error) {
-    self.postMessage({ test: { id, failure: String(error?.message ?? error) } });
-  }
 }

@@ -989,7 +989,7 @@ function start() {
   hoverLines();
   setUpTabs();
   setUpFiles();
-  setUpRun({ editor: () => editor, newWorker });
+  setUpRun({ editor: () => editor, newWorker, sourceName: () => page.name });
   setUpSteps({ editor: () => editor, newWorker });
   scheduleRun();
 }

@@ -4,7 +4,7 @@
 import { RangeSet, StateEffect, StateField } from "@codemirror/state";
 import { Decoration, EditorView, GutterMarker, gutter, keymap } from "@codemirror/view";
 import { drawScreen, keyCode } from "./screen.js";
-import { setUpTest, testAnswered } from "./test-pane.js";
+import { setUpTest } from "./test-pane.js";
 
 // How often the state's tables are redrawn while the machine runs; the
 // screen is drawn at every frame the worker sends.
@@ -169,8 +169,17 @@ function addressOfLine(line) {
   return low < lines.length ? low : null;
 }
 
+// The breakpoints' words; one on a line with no word at or after it is
+// said to stop nothing, as the machine would run past it unasked.
 function breakpointAddresses() {
-  return breakpointLines(run.hooks.editor()).map(addressOfLine).filter((pc) => pc !== null);
+  const lines = breakpointLines(run.hooks.editor());
+  const pcs = lines.map(addressOfLine);
+  const idle = lines.filter((_, i) => pcs[i] === null);
+  const note = idle.length === 0 ? ""
+    : `The breakpoint${idle.length > 1 ? "s" : ""} on line${idle.length > 1 ? "s" : ""} ${idle.join(", ")} ` +
+      `stop${idle.length > 1 ? "" : "s"} nothing: no instruction comes at or after ${idle.length > 1 ? "them" : "it"}.`;
+  if ($("machine-breakpoint-note").textContent !== note) $("machine-breakpoint-note").textContent = note;
+  return pcs.filter((pc) => pc !== null);
 }
 
 // The program of the last assembly that gave object code, put into the
@@ -438,7 +447,6 @@ function startMachine() {
   if (run.worker !== null) return;
   run.worker = run.hooks.newWorker();
   run.worker.onmessage = ({ data }) => {
-    if (data.test !== undefined) testAnswered(data.test);
     if (data.machine === undefined) return;
     if (data.machine.answer === "load") $("machine-note").textContent = "";
     answered(data.machine);
@@ -452,8 +460,13 @@ export function setUpRun(hooks) {
   setUpControls();
   setUpKeyboard();
   setUpTest({
-    send,
+    newWorker: hooks.newWorker,
     source: () => hooks.editor().state.doc.toString(),
+    sourceName: hooks.sourceName,
+    lineText: (line) => {
+      const doc = hooks.editor().state.doc;
+      return line >= 1 && line <= doc.lines ? doc.line(line).text : null;
+    },
     goToLine: (line) => {
       const view = hooks.editor();
       const at = view.state.doc.line(Math.min(Math.max(1, line), view.state.doc.lines)).from;

@@ -14,7 +14,7 @@ function testOptions(options) {
     if (!Object.hasOwn(settings, key)) throw new TypeError(`tolvar.test: there is no option "${key}"`);
     if (value !== undefined) settings[key] = value;
   }
-  if (typeof settings.name !== "string" || settings.name === "") {
+  if (typeof settings.name !== "string" || settings.name === "" || settings.name.includes("\0")) {
     throw new TypeError(`tolvar.test: the option "name" must be a file name, not ${shown(settings.name)}`);
   }
   if (!Number.isSafeInteger(settings.maxTicks) || settings.maxTicks < 1) {
@@ -44,10 +44,14 @@ function testOutput(kind) {
 // The files, checked whole before any is handed to the runner.
 function testFiles(files) {
   const given = files === undefined || files === null ? {} : files;
-  if (typeof given !== "object" || Array.isArray(given)) {
+  if (typeof given !== "object" || Array.isArray(given) || given instanceof Map) {
     throw new TypeError(`tolvar.test: the files must be an object of names and texts, not ${shown(given)}`);
   }
-  return Object.entries(given).map(([name, value]) => [name, testBytes(value, `the file "${name}"`)]);
+  return Object.entries(given).map(([name, value]) => {
+    // The runner takes names as C strings, which end at a NUL.
+    if (name.includes("\0")) throw new RangeError(`tolvar.test: the file name ${JSON.stringify(name)} holds a NUL`);
+    return [name, testBytes(value, `the file "${name}"`)];
+  });
 }
 
 Module["test"] = function (script, files, options) {
@@ -60,6 +64,8 @@ Module["test"] = function (script, files, options) {
     allocated.push(at);
     return at;
   };
+  // A run that ran out of memory left its files behind.
+  Module["_tolvar_test_begin"]();
   // The optimizer of this Emscripten mangles a destructuring for-of.
   named.forEach((file) => {
     Module["_tolvar_test_file"](copy(new TextEncoder().encode(file[0])), copy(file[1]), file[1].length);
@@ -75,4 +81,21 @@ Module["test"] = function (script, files, options) {
   // What --test prints, its two outputs as they are apart.
   result.text = result.stdout;
   return result;
+};
+
+// The files a script names, as the runner reads it: { load, compareTo,
+// outputFile }, each the names in the order the commands come. A script
+// with an error names those before it; test() says what the error is.
+Module["testNames"] = function (script) {
+  const text = testBytes(script, "the script");
+  const at = copyIn(text);
+  const lines = Module["UTF8ToString"](Module["_tolvar_test_names"](at, text.length)).split("\n");
+  Module["_free"](at);
+  const names = { load: [], compareTo: [], outputFile: [] };
+  const keys = { "load": "load", "compare-to": "compareTo", "output-file": "outputFile" };
+  lines.filter((line) => line !== "").forEach((line) => {
+    const space = line.indexOf(" ");
+    names[keys[line.slice(0, space)]].push(line.slice(space + 1));
+  });
+  return names;
 };

@@ -5,12 +5,13 @@
 import createTolvar from "tolvar.mjs";
 import { machineMessage } from "./machine-worker.js";
 import { failureText, pageReply } from "./reply.js";
+import { testMessage } from "./test-worker.js";
 
 const tolvar = createTolvar();
 
 self.onmessage = async ({ data }) => {
-  // The page's second worker, started from this same script, runs the
-  // machine.
+  // The page's other workers, started from this same script: the machine,
+  // the Steps tab's and the test scripts'.
   if (data.machine !== undefined) {
     machineMessage(await tolvar, data.machine);
     return;
@@ -22,6 +23,10 @@ self.onmessage = async ({ data }) => {
     } catch (error) {
       self.postMessage({ id: data.id, steps: null, failure: failureText(error) });
     }
+    return;
+  }
+  if (data.test !== undefined) {
+    testMessage(await tolvar, data.test);
     return;
   }
   try {

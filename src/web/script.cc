@@ -93,7 +93,26 @@ int status_of(ScriptOutcome outcome) {
   return outcome == OUTCOME_PASSED ? 0 : 1;
 }
 
+// The commands that name a file, by the word that starts them.
+void append_names(const std::vector<ScriptCommand>& commands,
+                  std::string* names) {
+  for (const ScriptCommand& c : commands) {
+    const char* word = c.kind == COMMAND_LOAD          ? "load"
+                       : c.kind == COMMAND_COMPARE_TO  ? "compare-to"
+                       : c.kind == COMMAND_OUTPUT_FILE ? "output-file"
+                                                       : nullptr;
+    if (word != nullptr) *names += std::string(word) + " " + c.text + "\n";
+    append_names(c.body, names);
+  }
+}
+
+std::string names_given;
+
 }  // namespace
+
+void tolvar_test_begin() {
+  files.given.clear();
+}
 
 void tolvar_test_file(const char* name, const char* bytes, int size) {
   files.given.emplace_back(name, std::string(bytes, static_cast<size_t>(size)));
@@ -128,6 +147,14 @@ int tolvar_test(const char* name, const char* text, int size, double max_ticks,
   test_outputs[TEST_OUTCOME] = OUTCOME_NAMES[results[0].outcome];
   files.given.clear();
   return status_of(results[0].outcome);
+}
+
+const char* tolvar_test_names(const char* text, int size) {
+  Script script;
+  script_read(std::string_view(text, static_cast<size_t>(size)), &script);
+  names_given.clear();
+  append_names(script.commands, &names_given);
+  return names_given.c_str();
 }
 
 int tolvar_test_output_count() {

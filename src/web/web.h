@@ -76,7 +76,10 @@ void tolvar_machine_watch(WebMachine* machine, int address);
 int tolvar_machine_run(WebMachine* machine, double ticks, double* ran);
 
 // A test script from memory (script.cc). Each file the script may name is
-// given first, by name, as the script names it; the next run takes them.
+// given first, by name, as the script names it, after tolvar_test_begin,
+// which forgets the files of a run that did not end; the next run takes
+// them.
+void tolvar_test_begin();
 void tolvar_test_file(const char* name, const char* bytes, int size);
 // Runs the script name, of size bytes of text, as `tolvar --test` would
 // with --max-ticks, -q and the form of its errors (0 classic, 1 gnu, 2
@@ -85,6 +88,10 @@ int tolvar_test(const char* name, const char* text, int size, double max_ticks,
                 int quiet, int form);
 // What the last run gave, by kind, as the outputs of tolvar_assemble:
 // "stdout", "stderr", "out", "outName", "outcome", "results", "junit".
+// The files size bytes of script name, one a line: "load NAME",
+// "compare-to NAME" or "output-file NAME", in the order the commands come,
+// those in blocks among them; none past an error of the script.
+const char* tolvar_test_names(const char* text, int size);
 int tolvar_test_output_count();
 const char* tolvar_test_output(int kind);
 int tolvar_test_output_size(int kind);

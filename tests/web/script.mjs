@@ -189,6 +189,67 @@ function checkStops() {
   assert.throws(() => module.test("", {}, { speed: 1 }), /there is no option "speed"/);
 }
 
+// What a caller may get wrong, refused rather than taken as something
+// else: an address past ROM or RAM (a breakpoint at 32768 was one at 0, a
+// watch at 24577 none, though the machine said it watched it), a count
+// no double holds exactly, a register or a word of the program that is
+// no word (a PC of "abc" was 0), a name cut at a NUL (a file "A.asm\0.hack"
+// was A.asm), files in a Map (which has no entries of its own: none were
+// given), a machine used after it was freed.
+function checkRefused() {
+  const machine = module.machine("0000000000000001\n1110111111001000\n");
+  const refused = [
+    [() => machine.setBreakpoint(32768), RangeError, /setBreakpoint takes an address from 0 to 32767, not 32768/],
+    [() => machine.setBreakpoint(-1), RangeError, /not -1/],
+    [() => { machine.watch = 24577; }, RangeError, /watch takes an address from 0 to 24576, not 24577/],
+    [() => { machine.watch = "2"; }, RangeError, /not "2"/],
+    [() => machine.step(2 ** 53 + 2), RangeError, /step takes a whole number/],
+    [() => machine.run(1e20), RangeError, /run takes a whole number/],
+    [() => { machine.pc = "abc"; }, RangeError, /the PC takes a word, a whole number from -32768 to 65535, not "abc"/],
+    [() => { machine.a = 1.5; }, RangeError, /A takes a word/],
+    [() => { machine.d = 65536; }, RangeError, /D takes a word/],
+    [() => module.machine([0, 70000]), RangeError, /word 1 of the program is not a word: 70000/],
+    [() => module.test("load A.asm,", { "A.asm\0.hack": "@1\n" }), RangeError, /the file name "A.asm\\u0000.hack" holds a NUL/],
+    [() => module.test("", {}, { name: "A\0.tst" }), TypeError, /the option "name" must be a file name/],
+    [() => module.test("load A.asm,", new Map([["A.asm", "@1\n"]])), TypeError, /the files must be an object of names and texts, not Map/],
+  ];
+  for (const [call, kind, message] of refused) assert.throws(call, (error) => error instanceof kind && message.test(error.message));
+  assert.equal(machine.watch, null, "a refused watch leaves none");
+  machine.setBreakpoint(1);
+  assert.deepEqual(machine.run(5), { ticks: 1, stop: "breakpoint" }, "a refused breakpoint sets none at 0");
+  machine.watch = 24576;
+  assert.equal(machine.watch, 24576);
+  machine.free();
+  for (const call of [() => machine.step(1), () => machine.pc, () => machine.ram, () => machine.free()]) {
+    assert.throws(call, /this machine has been freed/);
+  }
+}
+
+// The files of a script, as the runner reads it: comments name none.
+function checkNames() {
+  const script = "// load Other.asm, compare-to Other.cmp\n/* output-file X.out */ load Mult.asm,\n" +
+    "output-file Mult.out, compare-to Mult.cmp, output-list RAM[0]%D1.6.1;\n" +
+    "repeat 2 { load Second.hack, ticktock; } echo \"load Echo.asm\";";
+  assert.deepEqual(module.testNames(script), {
+    load: ["Mult.asm", "Second.hack"], compareTo: ["Mult.cmp"], outputFile: ["Mult.out"],
+  });
+  assert.deepEqual(module.testNames("load A.asm, ticktoc; load B.asm,"), { load: ["A.asm"], compareTo: [], outputFile: [] },
+    "none past the script's error");
+  assert.throws(() => module.testNames(7), TypeError);
+}
+
+// A run that ran out of memory (a script writing rows for ever) must
+// leave nothing to the next: that one ran the files of the run before.
+async function checkAfterOutOfMemory() {
+  const fresh = await createTolvar();
+  const program = (n) => `@${n}\nD=A\n@0\nM=D\n(L)\n@L\n0;JMP\n`;
+  assert.throws(() => fresh.test("load A.asm, output-file A.out, output-list RAM[0]%D1.6.1; repeat { ticktock; output; }",
+    { "A.asm": program(7) }, { name: "A.tst" }));
+  const next = fresh.test("load A.asm, output-file A.out, output-list RAM[0]%D1.6.1; repeat 4 { ticktock; } output;",
+    { "A.asm": program(9) }, { name: "A.tst" });
+  assert.equal(next.out, "| RAM[0] |\n|      9 |\n", "the run after one that ran out of memory runs its own files");
+}
+
 function checkMemoryFlat() {
   const files = { "Add.asm": ADD, "Add.tst": ADD_TST, "Add.cmp": ADD_CMP };
   const both = (times) => {
@@ -237,7 +298,10 @@ try {
   checkMachine(writeAddHack(scratch), path.join(scratch, "run"));
   ++programs;
   checkStops();
+  checkRefused();
+  checkNames();
   checkMemoryFlat();
+  await checkAfterOutOfMemory();
 } finally {
   fs.rmSync(scratch, { recursive: true, force: true });
 }

@@ -9,10 +9,14 @@
 // speed and the time from a key to the screen are measured and reported,
 // not held to a figure. Screenshots go to BUILD_FOLDER/screenshots.
 //
-// A test script opened with its compare file runs in the worker: one that
-// passes says so, one whose program is broken shows its .out beside the
-// .cmp with the first differing line marked, the explanation, and buttons
-// that go to the program's lines.
+// A test script opened with its compare file runs in a worker of its own:
+// one that passes says so, one whose program is broken shows its .out
+// beside the .cmp with the first differing line marked, the explanation,
+// and buttons that go to the program's lines in the editor, also from the
+// ROM addresses of a .hack assembled from the editor's source, and never
+// from a chosen program's. Tests that do not end, run out of memory, are
+// opened over one another, name files in comments, are binary, or write
+// a million rows are taken as a person would want them.
 //
 //   node test/run.mjs BUILD_FOLDER FILL.asm [TST_FOLDER]
 //
@@ -496,7 +500,247 @@ async function testInThePage() {
   await page.context().close();
 }
 
+// The program a script loads: chosen, it is run as chosen and its lines
+// are said, not linked, as the editor's source may be another; not chosen,
+// a .asm is the editor's source and a .hack the object code it assembles
+// to (or that a chosen .asm of its name does), whose ROM addresses the
+// buttons take back to the editor's lines.
+async function programChosenOrNot() {
+  const mult = path.join(tstFolder, "Mult");
+  if (!tstFolder || !fs.existsSync(mult)) {
+    console.log(`run: the course's Mult is not there (${mult}): the programs chosen or not are not tried`);
+    return;
+  }
+  const read = (name) => fs.readFileSync(path.join(mult, name), "utf8");
+  const good = read("Mult.asm");
+  const broken = good.replace("M=M+D", "M=M-D");
+  const hackScript = read("Mult.tst").replace("load Mult.asm", "load Mult.hack");
+  assert.notEqual(hackScript, read("Mult.tst"));
+  const { default: createTolvar } = await import(path.join(build, "tolvar.mjs"));
+  const tolvar = await createTolvar();
+  const expected = tolvar.test(read("Mult.tst"), { "Mult.cmp": read("Mult.cmp"), "Mult.asm": broken }, { name: "Mult.tst" });
+  const writer = expected.results.scripts[0].failure.writer.instruction;
+  assert.equal(writer.text, "M=M-D");
+  const { page, errors } = await openWith("Mult.asm", good, { bypassCSP: true });
+  // Opening a file over a typed source asks first.
+  page.on("dialog", (dialog) => dialog.accept());
+  const hackTest = [chosen("Mult.tst", hackScript), chosen("Mult.cmp", read("Mult.cmp"))];
+  await page.locator("#open-test-files").setInputFiles(hackTest);
+  await testStatus(page, /^Mult\.tst: passed \(7 lines compared, 630 ticks\)$/);
+  assert.equal(await page.locator("#test-program").textContent(), "Mult.hack: the editor's Mult.asm, assembled");
+  // Broken in the editor: the .hack's ROM address is the editor's line.
+  await page.locator("#open-source").setInputFiles(chosen("Mult.asm", broken));
+  await page.waitForFunction(() => /^Assembled Mult\.asm/.test(document.getElementById("status").textContent));
+  await page.locator("#open-test-files").setInputFiles(hackTest);
+  await testStatus(page, /^Mult\.tst: failed at line 5 of Mult\.cmp$/);
+  assert.match(await page.locator("#test-text").textContent(), new RegExp(`last written at tick \\d+ by ROM ${writer.pc}\n`));
+  const places = page.locator("#test-places");
+  const button = places.getByRole("button", {
+    name: `last written by ROM ${writer.pc}, line ${writer.line} of the editor's Mult.asm, M=M-D: go to the line`,
+  });
+  assert.equal(await button.textContent(), `ROM ${writer.pc}, line ${writer.line} of the editor's Mult.asm: M=M-D`);
+  await page.screenshot({ path: path.join(shots, "run-test-hack-from-editor.png"), fullPage: true });
+  await button.click();
+  await page.waitForFunction(() => document.querySelector("#editor .cm-activeLine")?.textContent.trim() === "M=M-D");
+  assert.match(await page.locator("#line-info").textContent(), new RegExp(`^Line ${writer.line}: address ${writer.pc}`));
+  // Not assembling, the editor's source gives no object code to test.
+  await page.getByRole("textbox", { name: "Source" }).click();
+  await page.keyboard.press("Control+End");
+  await page.keyboard.type("\nD=Q\n");
+  await page.waitForFunction(() => /no object code/.test(document.getElementById("status").textContent));
+  await page.locator("#open-test-files").setInputFiles(hackTest);
+  await testStatus(page, /^The test did not run: it loads Mult\.hack, the object code of the source in the editor, and Mult\.asm must assemble for that \(line \d+: unknown comp field "Q"\)$/);
+  assert.equal(await places.locator("button").count(), 0);
+  // A chosen .asm that is not the editor's: run as chosen, its lines said.
+  await page.locator("#open-source").setInputFiles(chosen("Mult.asm", `// the editor's own\n${good}`));
+  await page.waitForFunction(() => /^Assembled Mult\.asm/.test(document.getElementById("status").textContent));
+  await page.locator("#open-test-files").setInputFiles([chosen("Mult.tst", read("Mult.tst")), chosen("Mult.cmp", read("Mult.cmp")),
+    chosen("Mult.asm", broken)]);
+  await testStatus(page, /^Mult\.tst: failed at line 5 of Mult\.cmp$/);
+  assert.equal(await page.locator("#test-text").textContent(), expected.stdout);
+  assert.equal(await page.locator("#test-program").textContent(), "Mult.asm: the chosen file");
+  assert.equal(await places.locator("button").count(), 0, "no button goes to a line of the editor's other source");
+  assert.deepEqual(await places.locator("p").allTextContents(), [
+    `Last written by line ${writer.line} of Mult.asm, the chosen file: M=M-D`,
+    `The machine at line ${expected.results.scripts[0].failure.source.line} of Mult.asm, the chosen file: ` +
+      expected.results.scripts[0].failure.source.text,
+  ]);
+  await page.screenshot({ path: path.join(shots, "run-test-chosen-asm.png"), fullPage: true });
+  // A chosen .hack: its ROM addresses, as it has no lines.
+  const brokenHack = tolvar.assemble(broken, {}).hack;
+  await page.locator("#open-test-files").setInputFiles([...hackTest, chosen("Mult.hack", brokenHack)]);
+  await testStatus(page, /^Mult\.tst: failed at line 5 of Mult\.cmp$/);
+  assert.equal(await page.locator("#test-program").textContent(), "Mult.hack: the chosen file");
+  assert.equal(await places.locator("button").count(), 0);
+  assert.equal(await places.locator("p").first().textContent(), `Last written by ROM ${writer.pc} of Mult.hack, the chosen file`);
+  // A chosen .asm for the .hack the script loads is the program assembled.
+  await page.locator("#open-test-files").setInputFiles([...hackTest, chosen("Mult.asm", broken)]);
+  await testStatus(page, /^Mult\.tst: failed at line 5 of Mult\.cmp$/);
+  assert.equal(await page.locator("#test-program").textContent(), "Mult.hack: the chosen Mult.asm, assembled");
+  assert.equal(await places.locator("button").count(), 0);
+  assert.equal(await places.locator("p").first().textContent(),
+    `Last written by ROM ${writer.pc}, line ${writer.line} of the chosen Mult.asm: M=M-D`);
+  await page.locator("#open-test-files").setInputFiles([...hackTest, chosen("Mult.asm", "D=Q\n")]);
+  await testStatus(page, /^The test did not run: it loads Mult\.hack, the object code of the chosen Mult\.asm, which must assemble for that \(line 1: unknown comp field "Q"\)$/);
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
+// A script that does not end (loops without a tick, inside a loop: no
+// budget of ticks holds them, and the budget of passes holds each loop on
+// its own) holds up neither the machine nor the next test, which takes
+// its place; the test opened last is the one shown, however long an
+// earlier one's files take to read.
+// A watch on the keyboard's word stops the machine at a key, which the
+// page writes between the machine's runs, as a person presses it; a
+// breakpoint where no word comes says that it stops nothing.
+async function watchTheKeyboard() {
+  const { page, errors } = await openWith("Wait.asm", "// waits\n(LOOP)\n    @LOOP\n    0;JMP\n");
+  await page.getByLabel("Stop when RAM changes at").fill("KBD");
+  await page.getByLabel("Stop when RAM changes at").press("Enter");
+  await button(page, "Run").click();
+  await statusMatches(page, /^Running/);
+  await page.getByRole("application", { name: "Screen" }).focus();
+  await page.keyboard.down("x");
+  await statusMatches(page, /^Stopped: the watched word changed, PC [01], line [34]$/);
+  assert.equal(await page.locator("#register-keyboard").textContent(), "120");
+  await button(page, "Run").click();
+  await statusMatches(page, /^Running/);
+  // Leaving the screen let the key go; the next one stops it again.
+  await page.getByRole("application", { name: "Screen" }).focus();
+  await page.keyboard.up("x");
+  await page.keyboard.down("y");
+  await statusMatches(page, /^Stopped: the watched word changed/);
+  assert.equal(await page.locator("#register-keyboard").textContent(), "121");
+  await page.keyboard.up("y");
+  // A breakpoint after the last word stops nothing, and says so.
+  await page.getByRole("textbox", { name: "Source" }).click();
+  await page.keyboard.press("Control+End");
+  await page.keyboard.type("// the end\n");
+  await page.keyboard.press("ArrowUp");
+  await page.keyboard.press("F9");
+  await page.waitForFunction(() => document.getElementById("machine-breakpoint-note").textContent ===
+    "The breakpoint on line 5 stops nothing: no instruction comes at or after it.");
+  await page.screenshot({ path: path.join(shots, "run-watch-keyboard.png") });
+  await page.keyboard.press("F9");
+  await page.waitForFunction(() => document.getElementById("machine-breakpoint-note").textContent === "");
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
+const FOREVER = "load Add.asm, repeat { repeat 1000000 { set RAM[0] 1; } }";
+
+async function testsThatDoNotEnd() {
+  const { page, errors } = await openWith("Add.asm", ADD, { bypassCSP: true });
+  const files = page.locator("#open-test-files");
+  await files.setInputFiles([chosen("Forever.tst", FOREVER)]);
+  await testStatus(page, /^Running Forever\.tst…$/);
+  await button(page, "Run").click();
+  await statusMatches(page, /^Running/);
+  await button(page, "Pause").click();
+  await statusMatches(page, /^Paused at PC \d+, line \d+$/);
+  await button(page, "Step").click();
+  await statusMatches(page, /^Stepped to PC \d+, line \d+$/);
+  assert.equal(await page.locator("#test-status").textContent(), "Running Forever.tst…");
+  await page.getByRole("button", { name: "Stop test" }).click();
+  await testStatus(page, /^Forever\.tst: stopped before it ended$/);
+  assert.equal(await page.getByRole("button", { name: "Stop test" }).isDisabled(), true);
+  assert.equal(await page.evaluate(() => document.activeElement.id), "open-test", "the focus is not lost with the button");
+  await page.screenshot({ path: path.join(shots, "run-test-stopped.png"), fullPage: true });
+  await files.setInputFiles([chosen("Forever.tst", FOREVER)]);
+  await testStatus(page, /^Running Forever\.tst…$/);
+  await files.setInputFiles([chosen("Add.tst", ADD_TST), chosen("Add.cmp", ADD_CMP)]);
+  await testStatus(page, /^Add\.tst: passed \(3 lines compared, 20 ticks\)$/);
+  // A slow disk: the first test's files are read after the second's.
+  await page.evaluate(() => {
+    const read = File.prototype.arrayBuffer;
+    let release;
+    window.released = new Promise((resolve) => { release = resolve; });
+    window.release = release;
+    File.prototype.arrayBuffer = function () {
+      return this.name === "Slow.tst" ? window.released.then(() => read.call(this)) : read.call(this);
+    };
+  });
+  await files.setInputFiles([chosen("Slow.tst", "load Add.asm, output-file Slow.out, output-list RAM[0]%D1.6.1; output;")]);
+  await files.setInputFiles([chosen("Add.tst", ADD_TST), chosen("Add.cmp", ADD_CMP)]);
+  await testStatus(page, /^Add\.tst: passed/);
+  await page.evaluate(() => window.release());
+  // What the slow read would show comes at once after it, if at all.
+  await page.waitForTimeout(500);
+  assert.match(await page.locator("#test-status").textContent(), /^Add\.tst: passed/);
+  assert.equal(await page.locator("#test-out-title").textContent(), "Add.out");
+  // Rows written for ever: the test runs out of memory, says so, and the
+  // next one runs.
+  await files.setInputFiles([chosen("Rows.tst", "load Add.asm, output-file Rows.out, output-list RAM[0]%D1.6.1 RAM[1]%D1.6.1; repeat { ticktock; output; }")]);
+  await testStatus(page, /^The test did not run: it ran out of memory$/);
+  await files.setInputFiles([chosen("Add.tst", ADD_TST), chosen("Add.cmp", ADD_CMP)]);
+  await testStatus(page, /^Add\.tst: passed/);
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
+// What a script names in its comments is not what it reads; a name of a
+// chosen file is text, never markup; a 10 MB script writing a million
+// rows shows the rows around the first that differs, not all of them.
+async function testsAsAUserGivesThem() {
+  const { page, errors } = await openWith("Add.asm", ADD.replace("D=D+M", "D=D-M"), { bypassCSP: true });
+  const files = page.locator("#open-test-files");
+  const commented = "// load Other.asm, compare-to Other.cmp\n" + ADD_TST;
+  await files.setInputFiles([chosen("Add.tst", commented), chosen("Add.cmp", ADD_CMP)]);
+  await testStatus(page, /^Add\.tst: failed at line 2 of Add\.cmp$/);
+  const writer = page.getByRole("button", { name: /^last written by line 7 of Add\.asm/ });
+  assert.equal(await page.locator("#test-compare li").count(), 3);
+  // The source edited after the test: its line 7 is another line now.
+  await page.getByRole("textbox", { name: "Source" }).click();
+  await page.keyboard.press("Control+Home");
+  await page.keyboard.type("// a line more\n");
+  await writer.click();
+  assert.equal(await writer.textContent(), "Line 7 of Add.asm: M=D (this line has changed in the editor since the test ran)");
+  assert.equal(await writer.isDisabled(), true);
+  assert.equal(await page.locator("#editor .cm-activeLine").textContent(), "// RAM[2] = RAM[0] + RAM[1]", "the cursor stays where it was typed");
+  const marked = '<img src=x onerror="window.injected=1">.tst';
+  await files.setInputFiles([chosen(marked, ADD_TST), chosen("Add.cmp", ADD_CMP)]);
+  await testStatus(page, /^<img src=x onerror="window\.injected=1">\.tst: failed at line 2 of Add\.cmp$/);
+  assert.equal(await page.locator("#test img").count(), 0);
+  assert.equal(await page.evaluate(() => window.injected), undefined);
+  // A script's error is the outcome, not the count of its errors.
+  const binary = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0, 0xff]);
+  await files.setInputFiles([chosen("Bin.tst", "load Bin.hack, output-list RAM[0]%D1.6.1; output;"),
+    { name: "Bin.hack", mimeType: "application/octet-stream", buffer: binary }]);
+  await testStatus(page, /^Bin\.tst:1:6: error: line 1 of "Bin\.hack" is not 16 binary digits$/);
+  await files.setInputFiles([{ name: "Bin.tst", mimeType: "application/octet-stream", buffer: binary }]);
+  await testStatus(page, /^Bin\.tst:1:1: error: unexpected character "\\x89"$/);
+  // Two scripts: which one is meant is asked, not guessed.
+  await files.setInputFiles([chosen("One.tst", ADD_TST), chosen("Two.tst", ADD_TST), chosen("Add.cmp", ADD_CMP)]);
+  await testStatus(page, /^Choose one \.tst: One\.tst and Two\.tst were chosen\.$/);
+  // A million rows, of which the 600,001st differs from the compare file's,
+  // where the run stops.
+  const rows = 1_000_000;
+  const script = "load Add.asm, output-file Many.out, compare-to Many.cmp, output-list RAM[0]%D1.6.1;\n" +
+    "output;\n".repeat(rows) + "// end\n";
+  assert.ok(script.length > 8_000_000);
+  const cmp = ["| RAM[0] |", ...Array(600_000).fill("|      0 |"), "|      1 |", ...Array(rows - 600_001).fill("|      0 |")]
+    .join("\r\n") + "\r\n";
+  await files.setInputFiles([chosen("Many.tst", script), chosen("Many.cmp", cmp)]);
+  await testStatus(page, /^Many\.tst: failed at line 600002 of Many\.cmp$/);
+  for (const list of ["#test-out", "#test-compare"]) {
+    const items = page.locator(`${list} li`);
+    assert.ok(await items.count() <= 2002, `${list}: ${await items.count()} lines drawn`);
+    assert.equal(await page.locator(`${list} li.differs`).getAttribute("value"), "600002");
+    assert.equal(await items.first().textContent(), "lines 1 to 599,001 not shown");
+  }
+  assert.equal(await page.locator("#test-compare li").last().textContent(), "and 399,000 more lines, not shown");
+  assert.equal(await page.locator("#test-out li").last().textContent(), "|      0 |");
+  await page.screenshot({ path: path.join(shots, "run-test-many-rows.png"), fullPage: true });
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
 try {
+  await watchTheKeyboard();
+  await testsThatDoNotEnd();
+  await testsAsAUserGivesThem();
+  await programChosenOrNot();
   await testInThePage();
   await fillFollowsTheKey();
   await breakpointAndStep();
