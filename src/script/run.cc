@@ -53,6 +53,8 @@ struct Run {
   std::vector<std::string> before_compare;  // lines written before it
   int64_t lines_written = 0;
   std::vector<int64_t> ram_set_line;  // the script's last set of each word
+  int depth = 0;                      // the loops the command running is in
+  uint64_t idle = 0;                  // commands run since the clock last moved
   int64_t a_set_line = 0;
   int64_t d_set_line = 0;
   bool ended = false;
@@ -442,22 +444,32 @@ bool tick(Run* run, uint64_t ticks) {
 
 bool run_commands(Run* run, const std::vector<ScriptCommand>& commands);
 
-// A pass that runs no ticktock still counts, so that a loop of outputs or
-// sets alone ends too. *idle counts this run of the loop's passes since
-// one last ticked: finite loops elsewhere add nothing to it.
-bool run_pass(Run* run, const ScriptCommand& loop, uint64_t* idle) {
+// Commands that run no ticktock still count, so that a loop of outputs
+// or sets alone ends too, however its loops nest and however long its
+// body: run->idle counts the commands a loop and the loops in it have run
+// since the clock last moved (a pass of an empty body as one). Each loop
+// at the script's top starts the count anew, so that finite loops there
+// do not add up to a stop.
+bool run_pass(Run* run, const ScriptCommand& loop) {
   const uint64_t before = run->cpu->time;
-  if (!run_commands(run, loop.body)) return false;
+  ++run->depth;
+  const bool ran = run_commands(run, loop.body);
+  --run->depth;
+  if (!ran) return false;
   if (run->cpu->time != before) {
-    *idle = 0;
+    run->idle = 0;
     return true;
   }
-  *idle += 1;
-  if (*idle < run->options->max_ticks) return true;
-  stop(run, std::to_string(run->options->max_ticks) +
-                " passes of the loop at line " + std::to_string(loop.line) +
-                ", which runs no ticktock");
+  run->idle += std::max<uint64_t>(loop.body.size(), 1);
+  if (run->idle < run->options->max_ticks) return true;
+  stop(run, std::to_string(run->idle) +
+                " commands without a ticktock, in the loop at line " +
+                std::to_string(loop.line));
   return false;
+}
+
+void begin_loop(Run* run) {
+  if (run->depth == 0) run->idle = 0;
 }
 
 bool repeat(Run* run, const ScriptCommand& loop) {
@@ -466,9 +478,9 @@ bool repeat(Run* run, const ScriptCommand& loop) {
     const bool endless = loop.forever || loop.count > most;
     return tick(run, endless ? UINT64_MAX : loop.count * loop.ticks);
   }
-  uint64_t idle = 0;
+  begin_loop(run);
   for (uint64_t pass = 0; loop.forever || pass < loop.count; ++pass)
-    if (!run_pass(run, loop, &idle)) return false;
+    if (!run_pass(run, loop)) return false;
   return true;
 }
 
@@ -500,9 +512,9 @@ bool holds(const Run* run, const ScriptCommand& loop) {
 }
 
 bool run_while(Run* run, const ScriptCommand& loop) {
-  uint64_t idle = 0;
+  begin_loop(run);
   while (holds(run, loop))
-    if (!run_pass(run, loop, &idle)) return false;
+    if (!run_pass(run, loop)) return false;
   return true;
 }
 

@@ -547,13 +547,17 @@ TEST(Script, Budgets) {
       {"while PC <> 20000 { ticktock; }", 50, OUTCOME_STOPPED, 50,
        "stopped after 50 ticks"},
       {"repeat { output; }", 20, OUTCOME_STOPPED, 0,
-       "stopped after 20 passes of the loop at line 2, which runs no "
-       "ticktock"},
+       "stopped after 20 commands without a ticktock, in the loop at line 2"},
+      {"repeat { }", 20, OUTCOME_STOPPED, 0,
+       "stopped after 20 commands without a ticktock, in the loop at line 2"},
+      {"while A = 0 { output; set D 1; set D 2; }", 20, OUTCOME_STOPPED, 0,
+       "stopped after 21 commands without a ticktock, in the loop at line 2"},
       {"repeat 4611686018427387904 { ticktock; ticktock; ticktock; "
        "ticktock; ticktock; }",
        5, OUTCOME_STOPPED, 5, "stopped after 5 ticks"},
-      // Passes without a ticktock are counted for each run of a loop, and
-      // only while none ticks: finite loops do not add up to a stop.
+      // Commands without a ticktock are counted for each run of a loop at
+      // the top, the loops in it included, and only while none ticks:
+      // finite loops at the top do not add up to a stop.
       {"repeat 15 { output; } repeat 15 { output; }", 20, OUTCOME_PASSED, 0,
        ""},
       {"repeat 3 { repeat 15 { set A 1; } ticktock; }", 20, OUTCOME_PASSED, 3,
@@ -561,8 +565,9 @@ TEST(Script, Budgets) {
       {"repeat 30 { ticktock; repeat 3 { set A 1; } }", 50, OUTCOME_PASSED, 30,
        ""},
       {"repeat { repeat 15 { output; } }", 20, OUTCOME_STOPPED, 0,
-       "stopped after 20 passes of the loop at line 2, which runs no "
-       "ticktock"},
+       "stopped after 20 commands without a ticktock, in the loop at line 2"},
+      {"repeat {\n repeat 1000000 { set A 1; }\n}", 20, OUTCOME_STOPPED, 0,
+       "stopped after 20 commands without a ticktock, in the loop at line 3"},
   };
   for (const auto& c : CASES) {
     SCOPED_TRACE(c.script);
