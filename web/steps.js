@@ -353,11 +353,23 @@ function shown() {
   return !$("panel-steps").hidden;
 }
 
+// From an edit on, the walk of the text before it is gone: nothing of it
+// can be stepped or stays marked, and an answer for it that is on its way
+// is dropped, as it is of an older number.
 function sourceChanged() {
   walk.stale = true;
-  if (walk.hooks === null || !shown()) return;
+  if (walk.hooks === null) return;
+  walk.asked += 1;
   clearTimeout(walk.timer);
-  walk.timer = setTimeout(ask, PAUSE_MS);
+  // Called in the middle of the editor's update, which takes no other.
+  queueMicrotask(() => showUnavailable(shown() ? "Reading the source…" : ""));
+  if (shown()) walk.timer = setTimeout(ask, PAUSE_MS);
+}
+
+// A source put in place of the editor's whole state (a file opened) is no
+// edit the editor reports.
+export function stepsSourceReplaced() {
+  sourceChanged();
 }
 
 function control(id, action) {

@@ -163,6 +163,46 @@ async function walkTheSmallProgram() {
   await page.context().close();
 }
 
+// The walk follows the source in the editor and no other: from the
+// moment of an edit nothing of the old text's walk can be stepped or
+// stays marked, and a file opened while the tab is shown is walked anew.
+async function walkFollowsTheSource() {
+  const { page, errors } = await openWith("Count.asm", COUNT);
+  await openSteps(page);
+  await stepTo(page, 4);
+  assert.equal(await markedLine(page), "    M=D");
+  await page.getByRole("textbox", { name: "Source" }).click();
+  await page.keyboard.press("Control+Home");
+  await page.keyboard.type("@1\n");
+  // Read at once, before the pause after typing is over.
+  const justAfter = await page.evaluate(() => ({
+    back: document.getElementById("steps-back").getAttribute("aria-disabled"),
+    step: document.getElementById("steps-step").getAttribute("aria-disabled"),
+    marked: document.querySelector("#editor .cm-step-line")?.textContent ?? null,
+  }));
+  assert.deepEqual(justAfter, { back: "true", step: "true", marked: null }, "the old walk, after an edit");
+  await statusMatches(page, /^Nothing is read yet/);
+  await button(page, "Run to the end").click();
+  await statusMatches(page, /The end: 13 words/);
+  // Another file, opened with the tab in view, in place of the typing.
+  page.once("dialog", (dialog) => dialog.accept());
+  await page.locator("#open-source").setInputFiles({ name: "Two.asm", mimeType: "text/plain", buffer: Buffer.from("@5\n@6\n") });
+  await page.waitForFunction(() => document.getElementById("file-name").textContent === "Two.asm");
+  await statusMatches(page, /^Nothing is read yet/);
+  await button(page, "Run to the end").click();
+  await statusMatches(page, /The end: 2 words and 0 variables/);
+  assert.deepEqual(await rows(page, "steps-code"), [["0", bits(5), "1"], ["1", bits(6), "2"]]);
+  // Opened with another tab in view, then the Steps tab chosen again.
+  await page.getByRole("tab", { name: "Symbols" }).click();
+  await page.locator("#open-source").setInputFiles({ name: "One.asm", mimeType: "text/plain", buffer: Buffer.from("@7\n") });
+  await page.waitForFunction(() => document.getElementById("file-name").textContent === "One.asm");
+  await openSteps(page);
+  await button(page, "Run to the end").click();
+  await statusMatches(page, /The end: 1 word and 0 variables/);
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
 async function accessibleName(page) {
   return page.evaluate(() => {
     const element = document.activeElement;
@@ -252,6 +292,7 @@ async function largeProgram_() {
 
 try {
   await walkTheSmallProgram();
+  await walkFollowsTheSource();
   await keyboardAlone();
   await sourceWithErrors();
   if (largeProgram) await largeProgram_();
