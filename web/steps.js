@@ -325,18 +325,24 @@ function showDocument(document) {
 
 // --- The tab's worker and controls ------------------------------------------
 
+// The module is left unusable by a run that failed, and a worker that
+// stopped answers nothing more: the next source goes to a new one.
+function lost(failure) {
+  walk.worker.terminate();
+  walk.worker = null;
+  showUnavailable(`No steps: ${failure}.`);
+}
+
 function startWorker() {
   walk.worker = walk.hooks.newWorker();
   walk.worker.onmessage = ({ data }) => {
     if (data.steps === undefined || data.id !== walk.asked) return;
-    if (data.steps === null) {
-      // The module is left unusable by a run that failed.
-      walk.worker.terminate();
-      walk.worker = null;
-      showUnavailable(`No steps: ${data.failure}.`);
-      return;
-    }
-    showDocument(data.steps);
+    if (data.steps === null) lost(data.failure);
+    else showDocument(data.steps);
+  };
+  walk.worker.onerror = (event) => {
+    event.preventDefault();
+    lost(`the assembler failed: ${event.message || "its worker stopped"}`);
   };
 }
 

@@ -50,8 +50,18 @@ const browser = await chromium.launch({
   args: ["--no-sandbox"],
 });
 
-async function openWith(name, text, contextOptions = {}) {
+// workerPrefix: a script run in each of the page's workers before its own.
+async function openWith(name, text, contextOptions = {}, workerPrefix = "") {
   const context = await browser.newContext({ viewport: { width: 1280, height: 1100 }, ...contextOptions });
+  if (workerPrefix !== "") {
+    await context.addInitScript((prefix) => {
+      const OriginalBlob = Blob;
+      window.Blob = function (parts, options) {
+        if (options?.type === "text/javascript") parts = [prefix, ...parts];
+        return new OriginalBlob(parts, options);
+      };
+    }, workerPrefix);
+  }
   const page = await context.newPage();
   page.setDefaultTimeout(TIMEOUT);
   const errors = [];
@@ -203,6 +213,47 @@ async function walkFollowsTheSource() {
   await page.context().close();
 }
 
+// The workers' memory held to 128 MiB, as on a small machine; and a
+// worker that stops with an error, not an answer, on a source that begins
+// "// lost".
+const SMALL_AND_FRAGILE = `(() => {
+  const grow = WebAssembly.Memory.prototype.grow;
+  WebAssembly.Memory.prototype.grow = function (pages) {
+    if ((this.buffer.byteLength >>> 16) + pages > 2048) throw new RangeError("no more memory here");
+    return grow.call(this, pages);
+  };
+  Object.defineProperty(self, "onmessage", { set(handler) {
+    self.addEventListener("message", (event) => {
+      if (String(event.data?.steps).startsWith("// lost")) throw new Error("the worker is lost");
+      handler(event);
+    });
+  } });
+})();\n`;
+
+// A walk that fails in its worker says so, and the next source is walked
+// in a new worker.
+async function failedWorkerIsReplaced() {
+  const { page, errors } = await openWith("Count.asm", COUNT, {}, SMALL_AND_FRAGILE);
+  await openSteps(page);
+  const block = "@7\nD=A\n@x\nM=D\n(L)\n0;JMP\n";
+  await page.locator("#open-source").setInputFiles({ name: "Huge.asm", mimeType: "text/plain",
+    buffer: Buffer.from(block.repeat(Math.ceil(12e6 / block.length))) });
+  await statusMatches(page, /^No steps: the assembler ran out of memory\.$/);
+  assert.equal(await button(page, "Step").getAttribute("aria-disabled"), "true");
+  await page.locator("#open-source").setInputFiles({ name: "Count.asm", mimeType: "text/plain", buffer: Buffer.from(COUNT) });
+  await statusMatches(page, /^Nothing is read yet/);
+  await button(page, "Run to the end").click();
+  await statusMatches(page, /The end: 12 words/);
+  await page.locator("#open-source").setInputFiles({ name: "Lost.asm", mimeType: "text/plain", buffer: Buffer.from("// lost\n@1\n") });
+  await statusMatches(page, /^No steps: the assembler failed: .*the worker is lost\.$/);
+  await page.locator("#open-source").setInputFiles({ name: "Two.asm", mimeType: "text/plain", buffer: Buffer.from("@5\n@6\n") });
+  await statusMatches(page, /^Nothing is read yet/);
+  await button(page, "Run to the end").click();
+  await statusMatches(page, /The end: 2 words/);
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
 async function accessibleName(page) {
   return page.evaluate(() => {
     const element = document.activeElement;
@@ -293,6 +344,7 @@ async function largeProgram_() {
 try {
   await walkTheSmallProgram();
   await walkFollowsTheSource();
+  await failedWorkerIsReplaced();
   await keyboardAlone();
   await sourceWithErrors();
   if (largeProgram) await largeProgram_();
