@@ -254,6 +254,31 @@ async function failedWorkerIsReplaced() {
   await page.context().close();
 }
 
+// Below 600 px and at 200% zoom the tab fits the window's width: no
+// table runs past its right edge, and the step controls stay in view.
+async function narrowAndZoomed() {
+  for (const [name, contextOptions] of [
+    ["narrow", { viewport: { width: 480, height: 900 } }],
+    ["zoom-200", { viewport: { width: 640, height: 550 }, deviceScaleFactor: 2 }],
+  ]) {
+    const { page, errors } = await openWith("Count.asm", COUNT, contextOptions);
+    await openSteps(page);
+    await button(page, "Run to the end").click();
+    await statusMatches(page, /The end/);
+    const past = await page.evaluate(() => ({
+      page: document.documentElement.scrollWidth - window.innerWidth,
+      boxes: ["#steps-code-box", "#steps-symbols-box", "#steps .actions"].map((selector) => {
+        const box = document.querySelector(selector)?.getBoundingClientRect();
+        return box === undefined ? `${selector} missing` : Math.max(0, Math.round(box.right - document.documentElement.clientWidth));
+      }),
+    }));
+    assert.deepEqual(past, { page: 0, boxes: [0, 0, 0] }, `what runs past the window's right edge, ${name}`);
+    await page.locator("#panel-steps").screenshot({ path: path.join(shots, `steps-${name}.png`) });
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  }
+}
+
 async function accessibleName(page) {
   return page.evaluate(() => {
     const element = document.activeElement;
@@ -345,6 +370,7 @@ try {
   await walkTheSmallProgram();
   await walkFollowsTheSource();
   await failedWorkerIsReplaced();
+  await narrowAndZoomed();
   await keyboardAlone();
   await sourceWithErrors();
   if (largeProgram) await largeProgram_();
