@@ -394,6 +394,15 @@ export function setUpSteps(hooks) {
   control("steps-end", () => moveTo(walk.model.steps.length));
   control("steps-restart", () => moveTo(0));
   for (const id of ["steps-restart", "steps-back", "steps-step", "steps-end"]) setDisabled(id, true);
+  // S and B from anywhere in the tab, so that a walk is taken with one key
+  // held or pressed, wherever the focus was left.
+  $("steps").addEventListener("keydown", (event) => {
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    const id = { s: "steps-step", b: "steps-back" }[event.key.toLowerCase()];
+    if (id === undefined || event.target.closest("input, textarea, [contenteditable]") !== null) return;
+    event.preventDefault();
+    $(id).click();
+  });
   // The tab is the mode: shown, it walks the source in the editor; left,
   // its mark leaves the editor.
   const panel = $("panel-steps");

@@ -317,6 +317,24 @@ async function keyboardAlone() {
   await page.keyboard.press("Shift+Tab");
   await page.keyboard.press("Enter");
   await statusMatches(page, /^Patching: the word at address 6/);
+  // Anywhere in the tab, S steps and B steps back, as the buttons say;
+  // in the editor the keys are typing.
+  assert.equal(await button(page, "Step").getAttribute("aria-keyshortcuts"), "S");
+  assert.equal(await button(page, "Back").getAttribute("aria-keyshortcuts"), "B");
+  await page.locator("#steps-code-box").focus();
+  await page.keyboard.press("b");
+  await statusMatches(page, /^Patching: the word at address 2 \(line 4\) is filled with n/);
+  await page.keyboard.press("B");
+  await statusMatches(page, /^The whole source is read\. Patching: n is no label/);
+  await page.keyboard.press("s");
+  await page.keyboard.press("Control+s");
+  await statusMatches(page, /^Patching: the word at address 2 \(line 4\) is filled with n/);
+  assert.equal(await page.locator("#steps-count").textContent(), "Step 16 of 18 (patching)");
+  await page.getByRole("textbox", { name: "Source" }).focus();
+  await page.keyboard.press("s");
+  await statusMatches(page, /^Reading the source…|^Nothing is read yet/);
+  await page.keyboard.press("Control+z");
+  await statusMatches(page, /^Nothing is read yet/);
   const axe = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "..", "node_modules", "axe-core", "axe.min.js"), "utf8");
   await page.evaluate(axe);
   const serious = await page.evaluate(async () => (await window.axe.run(document))
