@@ -255,8 +255,11 @@ function stepText(step, index) {
     if (event === undefined) return `${head} is the word at address ${step.address}: ${bits(walk.model.words[step.address].word)}.`;
     if (event.kind === "label") {
       const waiting = step.symbol.refs.length;
-      return `${head}: the label ${event.name} enters the symbol table as ${event.value}, the address of the next word` +
-        (waiting ? `; the ${count(waiting, "word")} waiting for it are filled in at the end.` : ".");
+      // A label on the last lines names no word of its own.
+      const after = event.value === walk.model.document.code_size ? "after the last word" : "of the next word";
+      return `${head}: the label ${event.name} enters the symbol table as ${event.value}, the address ${after}` +
+        (waiting === 0 ? "." : waiting === 1 ? "; the word waiting for it is filled in at the end."
+          : `; the ${waiting} words waiting for it are filled in at the end.`);
     }
     return `${head}: ${event.name} has no value yet, so the word at address ${event.address} waits for it, recorded as a forward reference.`;
   }
@@ -284,7 +287,8 @@ function showStep() {
   const total = model.steps.length;
   const step = model.steps[at - 1];
   let text = at === 0 ? "Nothing is read yet: the symbol table holds only the predefined symbols." : stepText(step, at - 1);
-  if (at === total) text += endText();
+  if (total === 0) text = "There is nothing to walk: the source has no instruction and no label.";
+  else if (at === total) text += endText();
   $("steps-status").textContent = text;
   const phase = at === 0 ? "" : at <= model.passSteps ? " (reading the source)" : " (patching)";
   $("steps-count").textContent = `Step ${at} of ${total}${phase}`;

@@ -254,6 +254,33 @@ async function failedWorkerIsReplaced() {
   await page.context().close();
 }
 
+// Sources at the edges, each with what its steps say: none to take, a
+// label with no word after it, a name used only before its label.
+async function sourcesAtTheEdges() {
+  const cases = [
+    ["Empty.asm", "", ["Step 0 of 0", /^There is nothing to walk: the source has no instruction and no label\.$/]],
+    ["Comments.asm", "// a\n\n   // b\n", ["Step 0 of 0", /^There is nothing to walk/]],
+    ["End.asm", "@END\n0;JMP\n(END)", ["Step 3 of 4 (reading the source)",
+      /^Line 3: \(END\): the label END enters the symbol table as 2, the address after the last word; the word waiting for it is filled in at the end\.$/]],
+    ["Later.asm", "@A\n@B\n@A\n(A)\n(B)\n@1\n", ["Step 4 of 9 (reading the source)",
+      /^Line 4: \(A\): the label A enters the symbol table as 3, the address of the next word; the 2 words waiting for it are filled in at the end\.$/]],
+  ];
+  const { page, errors } = await openWith("Count.asm", COUNT);
+  await openSteps(page);
+  for (const [name, text, [count, status]] of cases) {
+    await page.locator("#open-source").setInputFiles({ name, mimeType: "text/plain", buffer: Buffer.from(text) });
+    await page.waitForFunction((file) => document.getElementById("file-name").textContent === file, name);
+    await page.waitForFunction(() => /^Step 0 of/.test(document.getElementById("steps-count").textContent));
+    const steps = Number(count.split(" ")[1]);
+    await stepTo(page, steps);
+    assert.equal(await page.locator("#steps-count").textContent(), count, name);
+    await statusMatches(page, status);
+    if (steps === 0) assert.equal(await button(page, "Step").getAttribute("aria-disabled"), "true", name);
+  }
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
 // Below 600 px and at 200% zoom the tab fits the window's width: no
 // table runs past its right edge, and the step controls stay in view.
 async function narrowAndZoomed() {
@@ -388,6 +415,7 @@ try {
   await walkTheSmallProgram();
   await walkFollowsTheSource();
   await failedWorkerIsReplaced();
+  await sourcesAtTheEdges();
   await narrowAndZoomed();
   await keyboardAlone();
   await sourceWithErrors();
