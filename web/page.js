@@ -991,7 +991,7 @@ function start() {
   setUpTabs();
   setUpFiles();
   setUpRun({ editor: () => editor, newWorker });
-  setUpSteps({ editor: () => editor, newWorker });
+  setUpSteps({ editor: () => editor, newWorker, mostBytes: MOST_BYTES });
   scheduleRun();
 }
 

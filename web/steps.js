@@ -350,9 +350,20 @@ function startWorker() {
   };
 }
 
+function megabytes(size) {
+  return `${(size / 1e6).toFixed(1)} MB`;
+}
+
 function ask() {
   clearTimeout(walk.timer);
   walk.stale = false;
+  // The walk needs many times what the page's run needs: what that run
+  // refuses is refused here too, not left to run the worker out of memory.
+  const size = walk.hooks.editor().state.doc.length;
+  if (size > walk.hooks.mostBytes) {
+    showUnavailable(`No steps: this source is ${megabytes(size)}: the page walks sources of up to ${megabytes(walk.hooks.mostBytes)}.`);
+    return;
+  }
   if (walk.worker === null) startWorker();
   walk.asked += 1;
   $("steps-status").textContent = "Reading the source…";

@@ -250,6 +250,16 @@ async function failedWorkerIsReplaced() {
   await statusMatches(page, /^Nothing is read yet/);
   await button(page, "Run to the end").click();
   await statusMatches(page, /The end: 2 words/);
+  // Pasted past the size the page assembles: refused before it is tried,
+  // as the page refuses it.
+  await page.evaluate(() => {
+    const transfer = new DataTransfer();
+    transfer.setData("text/plain", "@1\n".repeat(6e6));
+    document.querySelector("#editor .cm-content").dispatchEvent(
+      new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true }));
+  });
+  await statusMatches(page, /^No steps: this source is 18\.0 MB: the page walks sources of up to 16\.8 MB\.$/);
+  assert.equal(await button(page, "Step").getAttribute("aria-disabled"), "true");
   assert.deepEqual(errors, []);
   await page.context().close();
 }
