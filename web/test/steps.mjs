@@ -181,6 +181,12 @@ async function walkFollowsTheSource() {
   await openSteps(page);
   await stepTo(page, 4);
   assert.equal(await markedLine(page), "    M=D");
+  // Another tab mid-walk, then this one again: the walk is where it was.
+  await page.getByRole("tab", { name: "Listing" }).click();
+  assert.equal(await markedLine(page), null);
+  await page.getByRole("tab", { name: "Steps" }).click();
+  assert.equal(await page.locator("#steps-count").textContent(), "Step 4 of 18 (reading the source)");
+  assert.equal(await markedLine(page), "    M=D");
   await page.getByRole("textbox", { name: "Source" }).click();
   await page.keyboard.press("Control+Home");
   await page.keyboard.type("@1\n");
