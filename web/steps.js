@@ -382,8 +382,9 @@ function sourceChanged() {
   if (walk.hooks === null) return;
   walk.asked += 1;
   clearTimeout(walk.timer);
-  // Called in the middle of the editor's update, which takes no other.
-  queueMicrotask(() => showUnavailable(shown() ? "Reading the source…" : ""));
+  // Called in the middle of the editor's update, which takes no other;
+  // typing with no walk shown and none to drop costs nothing more.
+  if (walk.model !== null || shown()) queueMicrotask(() => showUnavailable(shown() ? "Reading the source…" : ""));
   if (shown()) walk.timer = setTimeout(ask, PAUSE_MS);
 }
 
