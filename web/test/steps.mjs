@@ -5,7 +5,11 @@
 // every word equal to the module's object code for the source; the
 // controls are reached and used from the keyboard alone; a source with an
 // error is said to need one that assembles; an edit starts the walk again;
-// axe-core finds nothing serious. With a large program, Run to the end
+// axe-core finds nothing serious; S and B step from anywhere in the tab.
+// The walk never shows the old text's steps after an edit or an opened
+// file, a worker that fails is replaced, a source past the page's size
+// is refused, sources at the edges say what their steps do, and below
+// 600 px and at 200% zoom the tab fits the window. With a large program, Run to the end
 // draws its end at once (the time it takes is reported, not held to a
 // figure). Screenshots go to BUILD_FOLDER/screenshots.
 //
@@ -278,12 +282,14 @@ async function sourcesAtTheEdges() {
     ["Comments.asm", "// a\n\n   // b\n", ["Step 0 of 0", /^There is nothing to walk/]],
     ["End.asm", "@END\n0;JMP\n(END)", ["Step 3 of 4 (reading the source)",
       /^Line 3: \(END\): the label END enters the symbol table as 2, the address after the last word; the word waiting for it is filled in at the end\.$/]],
+    ["Crlf.asm", "// c\r\n@x\r\nM=1\r\n(L)\r\n@L\r\n", ["Step 2 of 6 (reading the source)",
+      /^Line 3: M=1 is the word at address 1: 1110111111001000\.$/, "M=1"]],
     ["Later.asm", "@A\n@B\n@A\n(A)\n(B)\n@1\n", ["Step 4 of 9 (reading the source)",
       /^Line 4: \(A\): the label A enters the symbol table as 3, the address of the next word; the 2 words waiting for it are filled in at the end\.$/]],
   ];
   const { page, errors } = await openWith("Count.asm", COUNT);
   await openSteps(page);
-  for (const [name, text, [count, status]] of cases) {
+  for (const [name, text, [count, status, marked]] of cases) {
     await page.locator("#open-source").setInputFiles({ name, mimeType: "text/plain", buffer: Buffer.from(text) });
     await page.waitForFunction((file) => document.getElementById("file-name").textContent === file, name);
     await page.waitForFunction(() => /^Step 0 of/.test(document.getElementById("steps-count").textContent));
@@ -292,6 +298,7 @@ async function sourcesAtTheEdges() {
     assert.equal(await page.locator("#steps-count").textContent(), count, name);
     await statusMatches(page, status);
     if (steps === 0) assert.equal(await button(page, "Step").getAttribute("aria-disabled"), "true", name);
+    if (marked !== undefined) assert.equal(await markedLine(page), marked, name);
   }
   assert.deepEqual(errors, []);
   await page.context().close();
