@@ -9,9 +9,9 @@
 // The walk never shows the old text's steps after an edit or an opened
 // file, a worker that fails is replaced, a source past the page's size
 // is refused, sources at the edges say what their steps do, and below
-// 600 px and at 200% zoom the tab fits the window. With a large program, Run to the end
-// draws its end at once (the time it takes is reported, not held to a
-// figure). Screenshots go to BUILD_FOLDER/screenshots.
+// 600 px and at 200% zoom the tab fits the window. With a large
+// program, Run to the end draws its end at once (the time it takes is
+// reported, not held to a figure). Screenshots go to BUILD_FOLDER/screenshots.
 //
 //   node test/steps.mjs BUILD_FOLDER [LARGE_PROGRAM.asm]
 import { chromium } from "playwright-core";
