@@ -14,7 +14,7 @@ import {
   looksBinary, offsetOfByteColumn, shownMessage, wordsByLine,
 } from "./lines.js";
 import { runExtensions, runProgramChanged, setUpRun } from "./run.js";
-import { setUpSteps, stepsExtensions } from "./steps.js";
+import { setUpSteps, stepsExtensions, stepsSourceReplaced } from "./steps.js";
 
 const PAUSE_MS = 150;
 const STORAGE_KEY = "tolvar.source";
@@ -836,6 +836,7 @@ function replaceSource(name, text, bytes) {
   page.typed = false;
   $("file-name").textContent = page.name;
   editor.setState(EditorState.create({ doc: text, extensions: editorExtensions }));
+  stepsSourceReplaced();
   editor.dispatch({ selection: { anchor: 0 }, scrollIntoView: true });
   setStatus(`Opened ${page.name}`, false);
   $("timing").textContent = "";
@@ -990,7 +991,7 @@ function start() {
   setUpTabs();
   setUpFiles();
   setUpRun({ editor: () => editor, newWorker, sourceName: () => page.name });
-  setUpSteps({ editor: () => editor, newWorker });
+  setUpSteps({ editor: () => editor, newWorker, mostBytes: MOST_BYTES });
   scheduleRun();
 }
 

@@ -255,8 +255,11 @@ function stepText(step, index) {
     if (event === undefined) return `${head} is the word at address ${step.address}: ${bits(walk.model.words[step.address].word)}.`;
     if (event.kind === "label") {
       const waiting = step.symbol.refs.length;
-      return `${head}: the label ${event.name} enters the symbol table as ${event.value}, the address of the next word` +
-        (waiting ? `; the ${count(waiting, "word")} waiting for it are filled in at the end.` : ".");
+      // A label on the last lines names no word of its own.
+      const after = event.value === walk.model.document.code_size ? "after the last word" : "of the next word";
+      return `${head}: the label ${event.name} enters the symbol table as ${event.value}, the address ${after}` +
+        (waiting === 0 ? "." : waiting === 1 ? "; the word waiting for it is filled in at the end."
+          : `; the ${waiting} words waiting for it are filled in at the end.`);
     }
     return `${head}: ${event.name} has no value yet, so the word at address ${event.address} waits for it, recorded as a forward reference.`;
   }
@@ -284,7 +287,8 @@ function showStep() {
   const total = model.steps.length;
   const step = model.steps[at - 1];
   let text = at === 0 ? "Nothing is read yet: the symbol table holds only the predefined symbols." : stepText(step, at - 1);
-  if (at === total) text += endText();
+  if (total === 0) text = "There is nothing to walk: the source has no instruction and no label.";
+  else if (at === total) text += endText();
   $("steps-status").textContent = text;
   const phase = at === 0 ? "" : at <= model.passSteps ? " (reading the source)" : " (patching)";
   $("steps-count").textContent = `Step ${at} of ${total}${phase}`;
@@ -325,24 +329,41 @@ function showDocument(document) {
 
 // --- The tab's worker and controls ------------------------------------------
 
+// The module is left unusable by a run that failed, and a worker that
+// stopped answers nothing more: the next source goes to a new one.
+function lost(failure) {
+  walk.worker.terminate();
+  walk.worker = null;
+  showUnavailable(`No steps: ${failure}.`);
+}
+
 function startWorker() {
   walk.worker = walk.hooks.newWorker();
   walk.worker.onmessage = ({ data }) => {
     if (data.steps === undefined || data.id !== walk.asked) return;
-    if (data.steps === null) {
-      // The module is left unusable by a run that failed.
-      walk.worker.terminate();
-      walk.worker = null;
-      showUnavailable(`No steps: ${data.failure}.`);
-      return;
-    }
-    showDocument(data.steps);
+    if (data.steps === null) lost(data.failure);
+    else showDocument(data.steps);
   };
+  walk.worker.onerror = (event) => {
+    event.preventDefault();
+    lost(`the assembler failed: ${event.message || "its worker stopped"}`);
+  };
+}
+
+function megabytes(size) {
+  return `${(size / 1e6).toFixed(1)} MB`;
 }
 
 function ask() {
   clearTimeout(walk.timer);
   walk.stale = false;
+  // The walk needs many times what the page's run needs: what that run
+  // refuses is refused here too, not left to run the worker out of memory.
+  const size = walk.hooks.editor().state.doc.length;
+  if (size > walk.hooks.mostBytes) {
+    showUnavailable(`No steps: this source is ${megabytes(size)}: the page walks sources of up to ${megabytes(walk.hooks.mostBytes)}.`);
+    return;
+  }
   if (walk.worker === null) startWorker();
   walk.asked += 1;
   $("steps-status").textContent = "Reading the source…";
@@ -353,11 +374,24 @@ function shown() {
   return !$("panel-steps").hidden;
 }
 
+// From an edit on, the walk of the text before it is gone: nothing of it
+// can be stepped or stays marked, and an answer for it that is on its way
+// is dropped, as it is of an older number.
 function sourceChanged() {
   walk.stale = true;
-  if (walk.hooks === null || !shown()) return;
+  if (walk.hooks === null) return;
+  walk.asked += 1;
   clearTimeout(walk.timer);
-  walk.timer = setTimeout(ask, PAUSE_MS);
+  // Called in the middle of the editor's update, which takes no other;
+  // typing with no walk shown and none to drop costs nothing more.
+  if (walk.model !== null || shown()) queueMicrotask(() => showUnavailable(shown() ? "Reading the source…" : ""));
+  if (shown()) walk.timer = setTimeout(ask, PAUSE_MS);
+}
+
+// A source put in place of the editor's whole state (a file opened) is no
+// edit the editor reports.
+export function stepsSourceReplaced() {
+  sourceChanged();
 }
 
 function control(id, action) {
@@ -376,6 +410,15 @@ export function setUpSteps(hooks) {
   control("steps-end", () => moveTo(walk.model.steps.length));
   control("steps-restart", () => moveTo(0));
   for (const id of ["steps-restart", "steps-back", "steps-step", "steps-end"]) setDisabled(id, true);
+  // S and B from anywhere in the tab, so that a walk is taken with one key
+  // held or pressed, wherever the focus was left.
+  $("steps").addEventListener("keydown", (event) => {
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    const id = { s: "steps-step", b: "steps-back" }[event.key.toLowerCase()];
+    if (id === undefined || event.target.closest("input, textarea, [contenteditable]") !== null) return;
+    event.preventDefault();
+    $(id).click();
+  });
   // The tab is the mode: shown, it walks the source in the editor; left,
   // its mark leaves the editor.
   const panel = $("panel-steps");

@@ -134,10 +134,32 @@ function checkSmall() {
   assert.throws(() => module.steps(42), { name: "TypeError", message: /^tolvar\.steps: the source must be/ });
 }
 
+// Sources at the edges, as bytes from a file: each walked as the command
+// line assembles it.
+const EDGES = [
+  ["empty", ""],
+  ["only comments and blank lines", "// a\n\n   \t\n// b"],
+  ["a label on the last line, no word after it", "@END\n0;JMP\n(END)"],
+  ["names used only before their labels", "@A\n@B\n@A\n(A)\n(B)\n"],
+  ["a label defined twice", "(A)\n@A\n(A)\n"],
+  ["a label named as a predefined symbol", "(SP)\n@SP\n(R15)\n"],
+  ["values past 32767", "@32767\n@32768\n@40000\n@99999999999\n"],
+  ["CR LF line ends", "// c\r\n@x\r\nM=1\r\n(L)\r\n@L\r\n"],
+  ["lone CRs", "@x\rM=1\r(L)\r@L\r"],
+  ["bytes that are not UTF-8", Buffer.from([0x2f, 0x2f, 0xff, 0x0a, 0x40, 0x78, 0x0a, 0x28, 0x41, 0xc3, 0x29, 0x0a])],
+  ["more words than the ROM holds",
+    Array.from({ length: 11000 }, (_, i) => `@n${i % 50}\n(L${i})\n@L${i}\nD=A\n`).join("")],
+];
+
 checkSmall();
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "tolvar-steps-"));
 let checked = 0;
 try {
+  for (const [name, text] of EDGES) {
+    const source = Buffer.isBuffer(text) ? text : Buffer.from(text);
+    checkSteps(name, module.steps(source), runNative(path.join(scratch, "run"), source));
+    ++checked;
+  }
   for (const folder of folders) {
     if (!fs.existsSync(folder)) {
       console.log(`steps: ${folder} skipped: not there`);

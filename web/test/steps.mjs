@@ -5,9 +5,13 @@
 // every word equal to the module's object code for the source; the
 // controls are reached and used from the keyboard alone; a source with an
 // error is said to need one that assembles; an edit starts the walk again;
-// axe-core finds nothing serious. With a large program, Run to the end
-// draws its end at once (the time it takes is reported, not held to a
-// figure). Screenshots go to BUILD_FOLDER/screenshots.
+// axe-core finds nothing serious; S and B step from anywhere in the tab.
+// The walk never shows the old text's steps after an edit or an opened
+// file, a worker that fails is replaced, a source past the page's size
+// is refused, sources at the edges say what their steps do, and below
+// 600 px and at 200% zoom the tab fits the window. With a large
+// program, Run to the end draws its end at once (the time it takes is
+// reported, not held to a figure). Screenshots go to BUILD_FOLDER/screenshots.
 //
 //   node test/steps.mjs BUILD_FOLDER [LARGE_PROGRAM.asm]
 import { chromium } from "playwright-core";
@@ -50,8 +54,18 @@ const browser = await chromium.launch({
   args: ["--no-sandbox"],
 });
 
-async function openWith(name, text, contextOptions = {}) {
+// workerPrefix: a script run in each of the page's workers before its own.
+async function openWith(name, text, contextOptions = {}, workerPrefix = "") {
   const context = await browser.newContext({ viewport: { width: 1280, height: 1100 }, ...contextOptions });
+  if (workerPrefix !== "") {
+    await context.addInitScript((prefix) => {
+      const OriginalBlob = Blob;
+      window.Blob = function (parts, options) {
+        if (options?.type === "text/javascript") parts = [prefix, ...parts];
+        return new OriginalBlob(parts, options);
+      };
+    }, workerPrefix);
+  }
   const page = await context.newPage();
   page.setDefaultTimeout(TIMEOUT);
   const errors = [];
@@ -163,6 +177,158 @@ async function walkTheSmallProgram() {
   await page.context().close();
 }
 
+// The walk follows the source in the editor and no other: from the
+// moment of an edit nothing of the old text's walk can be stepped or
+// stays marked, and a file opened while the tab is shown is walked anew.
+async function walkFollowsTheSource() {
+  const { page, errors } = await openWith("Count.asm", COUNT);
+  await openSteps(page);
+  await stepTo(page, 4);
+  assert.equal(await markedLine(page), "    M=D");
+  // Another tab mid-walk, then this one again: the walk is where it was.
+  await page.getByRole("tab", { name: "Listing" }).click();
+  assert.equal(await markedLine(page), null);
+  await page.getByRole("tab", { name: "Steps" }).click();
+  assert.equal(await page.locator("#steps-count").textContent(), "Step 4 of 18 (reading the source)");
+  assert.equal(await markedLine(page), "    M=D");
+  await page.getByRole("textbox", { name: "Source" }).click();
+  await page.keyboard.press("Control+Home");
+  await page.keyboard.type("@1\n");
+  // Read at once, before the pause after typing is over.
+  const justAfter = await page.evaluate(() => ({
+    back: document.getElementById("steps-back").getAttribute("aria-disabled"),
+    step: document.getElementById("steps-step").getAttribute("aria-disabled"),
+    marked: document.querySelector("#editor .cm-step-line")?.textContent ?? null,
+  }));
+  assert.deepEqual(justAfter, { back: "true", step: "true", marked: null }, "the old walk, after an edit");
+  await statusMatches(page, /^Nothing is read yet/);
+  await button(page, "Run to the end").click();
+  await statusMatches(page, /The end: 13 words/);
+  // Another file, opened with the tab in view, in place of the typing.
+  page.once("dialog", (dialog) => dialog.accept());
+  await page.locator("#open-source").setInputFiles({ name: "Two.asm", mimeType: "text/plain", buffer: Buffer.from("@5\n@6\n") });
+  await page.waitForFunction(() => document.getElementById("file-name").textContent === "Two.asm");
+  await statusMatches(page, /^Nothing is read yet/);
+  await button(page, "Run to the end").click();
+  await statusMatches(page, /The end: 2 words and 0 variables/);
+  assert.deepEqual(await rows(page, "steps-code"), [["0", bits(5), "1"], ["1", bits(6), "2"]]);
+  // Opened with another tab in view, then the Steps tab chosen again.
+  await page.getByRole("tab", { name: "Symbols" }).click();
+  await page.locator("#open-source").setInputFiles({ name: "One.asm", mimeType: "text/plain", buffer: Buffer.from("@7\n") });
+  await page.waitForFunction(() => document.getElementById("file-name").textContent === "One.asm");
+  await openSteps(page);
+  await button(page, "Run to the end").click();
+  await statusMatches(page, /The end: 1 word and 0 variables/);
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
+// The workers' memory held to 128 MiB, as on a small machine; and a
+// worker that stops with an error, not an answer, on a source that begins
+// "// lost".
+const SMALL_AND_FRAGILE = `(() => {
+  const grow = WebAssembly.Memory.prototype.grow;
+  WebAssembly.Memory.prototype.grow = function (pages) {
+    if ((this.buffer.byteLength >>> 16) + pages > 2048) throw new RangeError("no more memory here");
+    return grow.call(this, pages);
+  };
+  Object.defineProperty(self, "onmessage", { set(handler) {
+    self.addEventListener("message", (event) => {
+      if (String(event.data?.steps).startsWith("// lost")) throw new Error("the worker is lost");
+      handler(event);
+    });
+  } });
+})();\n`;
+
+// A walk that fails in its worker says so, and the next source is walked
+// in a new worker.
+async function failedWorkerIsReplaced() {
+  const { page, errors } = await openWith("Count.asm", COUNT, {}, SMALL_AND_FRAGILE);
+  await openSteps(page);
+  const block = "@7\nD=A\n@x\nM=D\n(L)\n0;JMP\n";
+  await page.locator("#open-source").setInputFiles({ name: "Huge.asm", mimeType: "text/plain",
+    buffer: Buffer.from(block.repeat(Math.ceil(12e6 / block.length))) });
+  await statusMatches(page, /^No steps: the assembler ran out of memory\.$/);
+  assert.equal(await button(page, "Step").getAttribute("aria-disabled"), "true");
+  await page.locator("#open-source").setInputFiles({ name: "Count.asm", mimeType: "text/plain", buffer: Buffer.from(COUNT) });
+  await statusMatches(page, /^Nothing is read yet/);
+  await button(page, "Run to the end").click();
+  await statusMatches(page, /The end: 12 words/);
+  await page.locator("#open-source").setInputFiles({ name: "Lost.asm", mimeType: "text/plain", buffer: Buffer.from("// lost\n@1\n") });
+  await statusMatches(page, /^No steps: the assembler failed: .*the worker is lost\.$/);
+  await page.locator("#open-source").setInputFiles({ name: "Two.asm", mimeType: "text/plain", buffer: Buffer.from("@5\n@6\n") });
+  await statusMatches(page, /^Nothing is read yet/);
+  await button(page, "Run to the end").click();
+  await statusMatches(page, /The end: 2 words/);
+  // Pasted past the size the page assembles: refused before it is tried,
+  // as the page refuses it.
+  await page.evaluate(() => {
+    const transfer = new DataTransfer();
+    transfer.setData("text/plain", "@1\n".repeat(6e6));
+    document.querySelector("#editor .cm-content").dispatchEvent(
+      new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true }));
+  });
+  await statusMatches(page, /^No steps: this source is 18\.0 MB: the page walks sources of up to 16\.8 MB\.$/);
+  assert.equal(await button(page, "Step").getAttribute("aria-disabled"), "true");
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
+// Sources at the edges, each with what its steps say: none to take, a
+// label with no word after it, a name used only before its label.
+async function sourcesAtTheEdges() {
+  const cases = [
+    ["Empty.asm", "", ["Step 0 of 0", /^There is nothing to walk: the source has no instruction and no label\.$/]],
+    ["Comments.asm", "// a\n\n   // b\n", ["Step 0 of 0", /^There is nothing to walk/]],
+    ["End.asm", "@END\n0;JMP\n(END)", ["Step 3 of 4 (reading the source)",
+      /^Line 3: \(END\): the label END enters the symbol table as 2, the address after the last word; the word waiting for it is filled in at the end\.$/]],
+    ["Crlf.asm", "// c\r\n@x\r\nM=1\r\n(L)\r\n@L\r\n", ["Step 2 of 6 (reading the source)",
+      /^Line 3: M=1 is the word at address 1: 1110111111001000\.$/, "M=1"]],
+    ["Later.asm", "@A\n@B\n@A\n(A)\n(B)\n@1\n", ["Step 4 of 9 (reading the source)",
+      /^Line 4: \(A\): the label A enters the symbol table as 3, the address of the next word; the 2 words waiting for it are filled in at the end\.$/]],
+  ];
+  const { page, errors } = await openWith("Count.asm", COUNT);
+  await openSteps(page);
+  for (const [name, text, [count, status, marked]] of cases) {
+    await page.locator("#open-source").setInputFiles({ name, mimeType: "text/plain", buffer: Buffer.from(text) });
+    await page.waitForFunction((file) => document.getElementById("file-name").textContent === file, name);
+    await page.waitForFunction(() => /^Step 0 of/.test(document.getElementById("steps-count").textContent));
+    const steps = Number(count.split(" ")[1]);
+    await stepTo(page, steps);
+    assert.equal(await page.locator("#steps-count").textContent(), count, name);
+    await statusMatches(page, status);
+    if (steps === 0) assert.equal(await button(page, "Step").getAttribute("aria-disabled"), "true", name);
+    if (marked !== undefined) assert.equal(await markedLine(page), marked, name);
+  }
+  assert.deepEqual(errors, []);
+  await page.context().close();
+}
+
+// Below 600 px and at 200% zoom the tab fits the window's width: no
+// table runs past its right edge, and the step controls stay in view.
+async function narrowAndZoomed() {
+  for (const [name, contextOptions] of [
+    ["narrow", { viewport: { width: 480, height: 900 } }],
+    ["zoom-200", { viewport: { width: 640, height: 550 }, deviceScaleFactor: 2 }],
+  ]) {
+    const { page, errors } = await openWith("Count.asm", COUNT, contextOptions);
+    await openSteps(page);
+    await button(page, "Run to the end").click();
+    await statusMatches(page, /The end/);
+    const past = await page.evaluate(() => ({
+      page: document.documentElement.scrollWidth - window.innerWidth,
+      boxes: ["#steps-code-box", "#steps-symbols-box", "#steps .actions"].map((selector) => {
+        const box = document.querySelector(selector)?.getBoundingClientRect();
+        return box === undefined ? `${selector} missing` : Math.max(0, Math.round(box.right - document.documentElement.clientWidth));
+      }),
+    }));
+    assert.deepEqual(past, { page: 0, boxes: [0, 0, 0] }, `what runs past the window's right edge, ${name}`);
+    await page.locator("#panel-steps").screenshot({ path: path.join(shots, `steps-${name}.png`) });
+    assert.deepEqual(errors, []);
+    await page.context().close();
+  }
+}
+
 async function accessibleName(page) {
   return page.evaluate(() => {
     const element = document.activeElement;
@@ -201,6 +367,24 @@ async function keyboardAlone() {
   await page.keyboard.press("Shift+Tab");
   await page.keyboard.press("Enter");
   await statusMatches(page, /^Patching: the word at address 6/);
+  // Anywhere in the tab, S steps and B steps back, as the buttons say;
+  // in the editor the keys are typing.
+  assert.equal(await button(page, "Step").getAttribute("aria-keyshortcuts"), "S");
+  assert.equal(await button(page, "Back").getAttribute("aria-keyshortcuts"), "B");
+  await page.locator("#steps-code-box").focus();
+  await page.keyboard.press("b");
+  await statusMatches(page, /^Patching: the word at address 2 \(line 4\) is filled with n/);
+  await page.keyboard.press("B");
+  await statusMatches(page, /^The whole source is read\. Patching: n is no label/);
+  await page.keyboard.press("s");
+  await page.keyboard.press("Control+s");
+  await statusMatches(page, /^Patching: the word at address 2 \(line 4\) is filled with n/);
+  assert.equal(await page.locator("#steps-count").textContent(), "Step 16 of 18 (patching)");
+  await page.getByRole("textbox", { name: "Source" }).focus();
+  await page.keyboard.press("s");
+  await statusMatches(page, /^Reading the source…|^Nothing is read yet/);
+  await page.keyboard.press("Control+z");
+  await statusMatches(page, /^Nothing is read yet/);
   const axe = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "..", "node_modules", "axe-core", "axe.min.js"), "utf8");
   await page.evaluate(axe);
   const serious = await page.evaluate(async () => (await window.axe.run(document))
@@ -252,6 +436,10 @@ async function largeProgram_() {
 
 try {
   await walkTheSmallProgram();
+  await walkFollowsTheSource();
+  await failedWorkerIsReplaced();
+  await sourcesAtTheEdges();
+  await narrowAndZoomed();
   await keyboardAlone();
   await sourceWithErrors();
   if (largeProgram) await largeProgram_();
