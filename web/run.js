@@ -2,7 +2,8 @@
 // worker of its own, its screen and keyboard, the PC's line marked in the
 // editor, breakpoints in the editor's gutter, and the machine's state.
 import { RangeSet, StateEffect, StateField } from "@codemirror/state";
-import { Decoration, EditorView, GutterMarker, gutter, keymap } from "@codemirror/view";
+import { EditorView, GutterMarker, gutter, keymap } from "@codemirror/view";
+import { lineMark } from "./line-mark.js";
 import { drawScreen, keyCode } from "./screen.js";
 import { setUpTest } from "./test-pane.js";
 
@@ -56,22 +57,7 @@ const breakpoints = StateField.define({
   },
 });
 
-const setPcLine = StateEffect.define();
-const pcLine = StateField.define({
-  create: () => Decoration.none,
-  update(marks, transaction) {
-    marks = marks.map(transaction.changes);
-    for (const effect of transaction.effects) {
-      if (!effect.is(setPcLine)) continue;
-      const line = effect.value;
-      const doc = transaction.state.doc;
-      marks = line === null || line < 1 || line > doc.lines ? Decoration.none
-        : Decoration.set([Decoration.line({ class: "cm-pc-line", attributes: { "aria-current": "step" } }).range(doc.line(line).from)]);
-    }
-    return marks;
-  },
-  provide: (field) => EditorView.decorations.from(field),
-});
+const pcMark = lineMark({ class: "cm-pc-line", attributes: { "aria-current": "step" } });
 
 function toggleAt(view, at) {
   view.dispatch({ effects: toggleBreakpoint.of({ at }) });
@@ -91,7 +77,7 @@ const breakpointGutter = gutter({
 // the cursor's line, as a keyboard reaches it.
 export function runExtensions() {
   return [
-    breakpoints, pcLine, breakpointGutter,
+    breakpoints, pcMark.field, breakpointGutter,
     keymap.of([{ key: "F9", run: (view) => toggleAt(view, view.state.selection.main.head) }]),
     EditorView.updateListener.of((update) => {
       if (update.startState.field(breakpoints) !== update.state.field(breakpoints)) run.breakpointsChanged();
@@ -347,11 +333,7 @@ function markPc(state) {
   // A machine that has not run marks nothing: the source is being written.
   const started = state.time > 0 || state.running || state.stop !== "";
   const line = started ? run.loaded?.wordLines[state.pc] ?? null : null;
-  const effects = [setPcLine.of(line)];
-  if (!state.running && state.stop !== "" && line !== null && line <= view.state.doc.lines) {
-    effects.push(EditorView.scrollIntoView(view.state.doc.line(line).from, { y: "nearest" }));
-  }
-  view.dispatch({ effects });
+  view.dispatch({ effects: pcMark.effects(view, line, !state.running && state.stop !== "") });
 }
 
 // --- The controls -----------------------------------------------------------

@@ -4,8 +4,8 @@
 // in a worker of this tab's own, and this file only shows them. A step is
 // one line that holds a word or a label (the lines with nothing to
 // assemble are passed over), then one step of the patching at the end.
-import { StateEffect, StateField } from "@codemirror/state";
-import { Decoration, EditorView } from "@codemirror/view";
+import { EditorView } from "@codemirror/view";
+import { lineMark } from "./line-mark.js";
 
 const $ = (id) => document.getElementById(id);
 // A source being typed is walked again after this pause.
@@ -15,26 +15,11 @@ const MOST_WAITING = 8;
 
 // --- The line of the step, marked in the editor -----------------------------
 
-const setStepLine = StateEffect.define();
-const stepLine = StateField.define({
-  create: () => Decoration.none,
-  update(marks, transaction) {
-    marks = marks.map(transaction.changes);
-    for (const effect of transaction.effects) {
-      if (!effect.is(setStepLine)) continue;
-      const line = effect.value;
-      const doc = transaction.state.doc;
-      marks = line === null || line < 1 || line > doc.lines ? Decoration.none
-        : Decoration.set([Decoration.line({ class: "cm-step-line" }).range(doc.line(line).from)]);
-    }
-    return marks;
-  },
-  provide: (field) => EditorView.decorations.from(field),
-});
+const stepMark = lineMark({ class: "cm-step-line" });
 
 export function stepsExtensions() {
   return [
-    stepLine,
+    stepMark.field,
     EditorView.updateListener.of((update) => { if (update.docChanged) sourceChanged(); }),
   ];
 }
@@ -230,11 +215,7 @@ function moveTo(to) {
 
 function markLine(line) {
   const view = walk.hooks.editor();
-  const effects = [setStepLine.of(line)];
-  if (line !== null && line >= 1 && line <= view.state.doc.lines) {
-    effects.push(EditorView.scrollIntoView(view.state.doc.line(line).from, { y: "nearest" }));
-  }
-  view.dispatch({ effects });
+  view.dispatch({ effects: stepMark.effects(view, line, true) });
 }
 
 function lineText(line) {

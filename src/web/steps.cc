@@ -34,9 +34,9 @@ void write_lines(JsonWriter* out, const int* waiting) {
   const int64_t lines = run_counters()->lines;
   WordLines cursor;
   size_t address = 0;
-  int64_t word_line = code_size() > 0 ? word_lines_at(&cursor, 0) : 0;
+  int64_t next_word_line = code_size() > 0 ? word_lines_at(&cursor, 0) : 0;
   for (int64_t line = 1; line <= lines; ++line) {
-    if (address >= code_size() || word_line != line) {
+    if (address >= code_size() || next_word_line != line) {
       out->Null();
       continue;
     }
@@ -48,7 +48,8 @@ void write_lines(JsonWriter* out, const int* waiting) {
       out->Int(code_words()[address]);
     out->EndArray();
     ++address;
-    word_line = address < code_size() ? word_lines_at(&cursor, address) : 0;
+    next_word_line =
+        address < code_size() ? word_lines_at(&cursor, address) : 0;
   }
   out->EndArray();
 }
